@@ -2,6 +2,7 @@
 
 #include "engine/KPActionContextConstants.h"
 #include "engine/KPVariableNames.h"
+#include "runtime/NumberText.h"
 #include "text/CharacterSets.h"
 #include <climits>
 
@@ -81,20 +82,10 @@ String trim(const String& text)
 
 std::optional<int32_t> wholeNumber(std::u16string_view units)
 {
-    bool negative = !units.empty() && units.front() == u'-';
-    auto digits = units.substr(negative ? 1 : 0);
-    if (digits.empty() || digits.size() > 10 || (digits.front() == u'0' && (digits.size() > 1 || negative)))
+    std::optional<int64_t> value = NumberText::exactInteger(units);
+    if (!value || *value < INT32_MIN || *value > INT32_MAX)
         return std::nullopt;
-    int64_t value = 0;
-    for (char16_t unit : digits) {
-        if (unit < u'0' || unit > u'9')
-            return std::nullopt;
-        value = value * 10 + (unit - u'0');
-    }
-    value = negative ? -value : value;
-    if (value < INT32_MIN || value > INT32_MAX)
-        return std::nullopt;
-    return static_cast<int32_t>(value);
+    return static_cast<int32_t>(*value);
 }
 
 bool isQuotedLiteral(std::u16string_view text)

@@ -31,6 +31,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
+#include "runtime/NumberText.h"
 #include "serialization/JSONReader.h"
 #include "services/KPLogSupport.h"
 #include "services/KPStorageConstants.h"
@@ -1573,22 +1574,6 @@ int32_t KPActionDataSource::getMaxSlotForFolder(const KPActionBase* folder)
     return m_maxSlot;
 }
 
-// The slot a key of a map by slot names, when the key is the text slotKey makes for it.
-static std::optional<int64_t> slotNamedBy(std::u16string_view key)
-{
-    bool negative = !key.empty() && key[0] == u'-';
-    std::u16string_view digits = negative ? key.substr(1) : key;
-    if (digits.empty() || digits.size() > 10 || (digits[0] == u'0' && (digits.size() > 1 || negative)))
-        return std::nullopt;
-    int64_t value = 0;
-    for (char16_t unit : digits) {
-        if (unit < u'0' || unit > u'9')
-            return std::nullopt;
-        value = value * 10 + (unit - u'0');
-    }
-    return negative ? -value : value;
-}
-
 int32_t KPActionDataSource::freeSlotFromIndex(int32_t index, const KPActionBase* folder)
 {
     std::lock_guard lock(m_lock);
@@ -1606,7 +1591,8 @@ int32_t KPActionDataSource::freeSlotFromIndex(int32_t index, const KPActionBase*
     std::vector<bool> taken(size_t(last - index + 1));
     if (map) {
         for (const auto& [key, element] : *map) {
-            auto slot = slotNamedBy(key.stringView());
+            // A key names a slot only when it is the text slotKey makes for it.
+            auto slot = NumberText::exactInteger(key.stringView());
             if (slot && *slot >= index && *slot <= last)
                 taken[size_t(*slot - index)] = true;
         }

@@ -2,6 +2,27 @@
 
 namespace Orvex::ZipEntryName {
 
+namespace {
+
+// Calls `visit` with each part of the name between slashes or backslashes, empty ones too, until it
+// answers false; answers whether every part was visited.
+template<typename Visit>
+bool forEachComponent(std::u16string_view units, Visit visit)
+{
+    size_t start = 0;
+    while (start <= units.size()) {
+        size_t end = units.find_first_of(u"/\\", start);
+        if (end == std::u16string_view::npos)
+            end = units.size();
+        if (!visit(units.substr(start, end - start)))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 bool isSafe(const String& name)
 {
     auto units = name.view();
@@ -9,37 +30,19 @@ bool isSafe(const String& name)
         return false;
     if (units.size() >= 2 && units[1] == u':')
         return false;
-    size_t start = 0;
-    while (start <= units.size()) {
-        size_t end = units.find_first_of(u"/\\", start);
-        if (end == std::u16string_view::npos)
-            end = units.size();
-        auto component = units.substr(start, end - start);
-        if (component == u"..")
-            return false;
-        for (char16_t unit : component) {
-            if (unit == 0)
-                return false;
-        }
-        start = end + 1;
-    }
-    return true;
+    return forEachComponent(units, [](std::u16string_view component) {
+        return component != u".." && component.find(u'\0') == std::u16string_view::npos;
+    });
 }
 
 std::vector<String> components(const String& name)
 {
     std::vector<String> components;
-    auto units = name.view();
-    size_t start = 0;
-    while (start <= units.size()) {
-        size_t end = units.find_first_of(u"/\\", start);
-        if (end == std::u16string_view::npos)
-            end = units.size();
-        auto component = units.substr(start, end - start);
+    forEachComponent(name.view(), [&](std::u16string_view component) {
         if (!component.empty() && component != u".")
             components.push_back(String(component));
-        start = end + 1;
-    }
+        return true;
+    });
     return components;
 }
 

@@ -106,29 +106,35 @@ FolderReader::~FolderReader()
         ::close(m_folder);
 }
 
-std::vector<FileEntry> FolderReader::filesWithExtension(const char* extension) const
+void FolderReader::forEachEntryWithExtension(const char* extension, const std::function<void(const char* name, unsigned char type)>& visit) const
 {
-    std::vector<FileEntry> entries;
     if (m_folder < 0)
-        return entries;
+        return;
     int listing = ::dup(m_folder);
     DIR* directory = listing >= 0 ? ::fdopendir(listing) : nullptr;
     if (!directory) {
         if (listing >= 0)
             ::close(listing);
-        return entries;
+        return;
     }
     ::rewinddir(directory);
     std::string suffix = std::string(".") + extension;
     while (struct dirent* entry = ::readdir(directory)) {
         std::string_view name(entry->d_name);
-        if (name.empty() || name[0] == '.' || !hasExtension(name, suffix))
-            continue;
-        struct stat info;
-        if (::fstatat(m_folder, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
-            entries.push_back({ String(name), stampOf(info) });
+        if (!name.empty() && name[0] != '.' && hasExtension(name, suffix))
+            visit(entry->d_name, entry->d_type);
     }
     ::closedir(directory);
+}
+
+std::vector<FileEntry> FolderReader::filesWithExtension(const char* extension) const
+{
+    std::vector<FileEntry> entries;
+    forEachEntryWithExtension(extension, [&](const char* name, unsigned char) {
+        struct stat info;
+        if (::fstatat(m_folder, name, &info, 0) == 0 && S_ISREG(info.st_mode))
+            entries.push_back({ String(std::string_view(name)), stampOf(info) });
+    });
     std::sort(entries.begin(), entries.end(), [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
     return entries;
 }
@@ -176,26 +182,10 @@ std::optional<std::string> FolderReader::read(const String& name, int64_t expect
 std::vector<std::string> FolderReader::namesWithExtension(const char* extension) const
 {
     std::vector<std::string> names;
-    if (m_folder < 0)
-        return names;
-    int listing = ::dup(m_folder);
-    DIR* directory = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (!directory) {
-        if (listing >= 0)
-            ::close(listing);
-        return names;
-    }
-    ::rewinddir(directory);
-    std::string suffix = std::string(".") + extension;
-    while (struct dirent* entry = ::readdir(directory)) {
-        std::string_view name(entry->d_name);
-        if (name.empty() || name[0] == '.' || !hasExtension(name, suffix))
-            continue;
-        if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
-            continue;
-        names.emplace_back(name);
-    }
-    ::closedir(directory);
+    forEachEntryWithExtension(extension, [&](const char* name, unsigned char type) {
+        if (type == DT_REG || type == DT_LNK || type == DT_UNKNOWN)
+            names.emplace_back(name);
+    });
     return names;
 }
 

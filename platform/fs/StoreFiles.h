@@ -2,6 +2,7 @@
 
 #include "runtime/String.h"
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,10 @@ public:
     std::optional<std::string> readWithStamp(const std::string& name, Stamp&) const;
 
 private:
+    // Calls `visit` with the name and the directory's type of every visible entry of the folder whose
+    // name has the extension.
+    void forEachEntryWithExtension(const char* extension, const std::function<void(const char* name, unsigned char type)>& visit) const;
+
     int m_folder { -1 };
 };
 

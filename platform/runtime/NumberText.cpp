@@ -217,4 +217,19 @@ std::string formatDouble(double value, const DoubleFormat& format)
     return padding + sign + body;
 }
 
+std::optional<int64_t> exactInteger(std::u16string_view units)
+{
+    bool negative = !units.empty() && units.front() == u'-';
+    auto digits = units.substr(negative ? 1 : 0);
+    if (digits.empty() || digits.size() > 10 || (digits.front() == u'0' && (digits.size() > 1 || negative)))
+        return std::nullopt;
+    int64_t value = 0;
+    for (char16_t unit : digits) {
+        if (unit < u'0' || unit > u'9')
+            return std::nullopt;
+        value = value * 10 + (unit - u'0');
+    }
+    return negative ? -value : value;
+}
+
 } // namespace Orvex::NumberText

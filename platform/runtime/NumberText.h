@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,5 +37,9 @@ std::string formatDouble(double, const DoubleFormat&);
 // ("100000", "0.0001", "42") unless the number is below 1e-4 or at least 1e17 in magnitude, where
 // the exponent form is shorter and clearer ("1e+20", "1.5e-07"); "nan", "inf" and "-inf" otherwise.
 std::string decimalText(double, int significant = 0);
+
+// The whole number of at most ten digits that the text is written as exactly, as "%lld" writes it (no
+// sign "+", no leading zero or blank, not "-0"), else nothing.
+std::optional<int64_t> exactInteger(std::u16string_view);
 
 } // namespace Orvex::NumberText
