@@ -21,12 +21,12 @@ namespace {
 
 constexpr auto busyTimeout = std::chrono::seconds(10);
 
-// A checkpoint, made by the commit that fills the log, syncs twice and copies the log's pages, and the
-// next writer syncs the emptied log's header. A longer log pays those waits less often, but each page a
-// commit appends is entered in the log's index by probing past every earlier frame of the same page: a
-// value rewritten at every run (a usage record) costs about ten instructions a frame already in the log
-// for each of its pages. At 1,000 pages (SQLite's own size) that stays a few microseconds a commit.
-constexpr int checkpointFrames = 1000;
+// A checkpoint, made by the commit that fills the log, syncs twice and copies the log's pages: at 4,000
+// pages (16 MB) rather than SQLite's 1,000, large writes (an import of 2,000 actions) pay for a quarter
+// as many. The price is paid by a value rewritten at every run (a usage record): each page a commit
+// appends is entered in the log's index by probing past every earlier frame of that page, about ten
+// instructions a frame already in the log.
+constexpr int checkpointFrames = 4000;
 // A log of up to this many frames (32 KB) is left at close, synced: the next process to open the file
 // reads it back, about 14,000 instructions a frame, instead of this one copying it into the file and
 // syncing both, and the next writer syncing the emptied log's new header, three syncs of milliseconds.
