@@ -20,6 +20,9 @@
 
 using namespace Orvex;
 
+// CALENDAR_TEMPLATE_MARK in the units of a title.
+static constexpr std::u16string_view templateMark = u"//template";
+
 ORVEX_DEFINE_CLASS(KPCalendarImpl)
 
 KPCalendarImpl::KPCalendarImpl(RefPtr<EventCalendar> calendar, RefPtr<KPRemindersDataSourceImpl> dataSource, int64_t calendarType)
@@ -40,9 +43,7 @@ RefPtr<KPCalendarImpl> KPCalendarImpl::calendarWithCalendar(
 
 int64_t KPCalendarImpl::calendarTypeOfStoredTitle(const String& stored, int64_t calendarType)
 {
-    std::u16string_view mark = u"//template";
-    std::u16string_view title = stored.view();
-    return title.size() < mark.size() || title.find(mark) == std::u16string_view::npos ? calendarType : KPCalendarTypeTemplate;
+    return stored.view().find(templateMark) == std::u16string_view::npos ? calendarType : KPCalendarTypeTemplate;
 }
 
 void KPCalendarImpl::parseTitle()
@@ -52,7 +53,7 @@ void KPCalendarImpl::parseTitle()
         m_title = String();
         return;
     }
-    size_t mark = stored.view().find(u"//template");
+    size_t mark = stored.view().find(templateMark);
     if (mark == std::u16string_view::npos) {
         m_title = stored;
         return;

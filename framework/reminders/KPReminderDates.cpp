@@ -18,8 +18,7 @@ namespace {
 
 // Today as the moments from its start to the next day's, in the user's calendar: counting and grouping
 // ask about every reminder's day, and working out a day through the calendar costs far more than a
-// comparison. Worked out again when the day is over, $TZ changed, or a second went by (the system's
-// zone may change).
+// comparison.
 struct Days {
     Date start;
     Date end;
@@ -28,6 +27,7 @@ struct Days {
     Date yesterdayStart;
     Date tomorrowEnd;
 };
+// Worked out again when the day is over, $TZ changed, or a second went by (the system's zone may change).
 struct TodayRange {
     std::optional<std::string> tz;
     std::chrono::steady_clock::time_point checked;

@@ -160,10 +160,15 @@ std::optional<std::vector<RefPtr<EventCalendar>>> KPRemindersDataSourceImpl::cal
     // A list without an identifier is no list of the store.
     if (identifier.isEmpty())
         return std::vector<RefPtr<EventCalendar>>();
-    // Each list named is looked up alone: the settings of every list are read one list at a time.
+    // Each named list is looked up by its identifier instead of copying every list of the store; a
+    // list named twice counts once.
     std::vector<RefPtr<EventCalendar>> kept;
     RefPtr<EventStore> lists = store();
-    for (const String& wanted : identifier.split(",")) {
+    std::vector<String> names = identifier.split(",");
+    for (size_t index = 0; index < names.size(); ++index) {
+        const String& wanted = names[index];
+        if (wanted.isEmpty() || std::find(names.begin(), names.begin() + index, wanted) != names.begin() + index)
+            continue;
         RefPtr<EventCalendar> list = lists->calendar(wanted);
         if (list && list->entityType() == CalendarEntityType::Reminder)
             kept.push_back(std::move(list));

@@ -54,7 +54,7 @@ public:
         enum class Kind {
             Moved, // nothing stood at the target
             MovedOverEmptyFolder, // a folder moved whole where the target had an empty one
-            Swapped, // the file replaced went to the source's path
+            Swapped, // the file or folder replaced went to the source's path
             SetAside, // the file replaced went to `aside`, where the file system cannot swap
         };
         Kind kind { Kind::Moved };
