@@ -203,7 +203,8 @@ int64_t Dictionary::find(const Value& key) const
     if (m_entries.size() > indexThreshold)
         return index().find(m_entries, key, key.hash());
     if (key.isString()) {
-        // Texts, most keys, compare here: a text equals only a text, the same buffer first.
+        // Texts, most keys, compare here by Value::isEqual's rule for texts: a text equals only a text,
+        // the same buffer first, then the same units.
         auto units = key.stringView();
         for (size_t i = 0; i < m_entries.size(); ++i) {
             const Value& candidate = m_entries[i].first;
