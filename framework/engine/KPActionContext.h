@@ -245,7 +245,7 @@ public:
     // For a kind it may compute: the names it may compute, one bit per name (`computedNameBit` of its
     // hash), or every bit when it may compute any. A lookup asks it only for a name whose bit is set.
     virtual uint64_t computedNameSummary(ScopeKind) const { return ~uint64_t(0); }
-    static uint64_t computedNameBit(size_t hash) { return uint64_t(1) << ((hash >> 1) & 63); }
+    static uint64_t computedNameBit(size_t hash) { return KPVariableStore::summaryBitOf(hash); }
 
 protected:
     // What a kind adds to the base listing before internal names are filtered out.
