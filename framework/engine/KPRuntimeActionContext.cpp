@@ -339,17 +339,9 @@ void KPRuntimeActionContext::setCurrentTaskIndex(int64_t index)
 
 bool KPRuntimeActionContext::computesVariable(const String& name) const
 {
-    // The run's own two names ("$nextTask", "$currentTaskIndex") start with "$", which most names
-    // read at a step do not: those are told apart without a call that saves registers.
-    auto units = name.view();
-    if (!units.empty() && units[0] == u'$') [[unlikely]]
-        return computesDollarName(name);
-    return hasDynamicVariables() && KPActionContext::computesVariable(name);
-}
-
-bool KPRuntimeActionContext::computesDollarName(const String& name) const
-{
-    // Compiled names of the two share the constants' buffers, which their comparison tries first.
+    // Asked only for names the chain's summary of computed names does not rule out, which are mostly
+    // the run's own two. Compiled names of the two share the constants' buffers, which their
+    // comparison tries first.
     const auto& reserved = KPVariableNames::shared();
     if (name == reserved.nextTask || name == reserved.currentTaskIndex)
         return true;
