@@ -4,7 +4,6 @@
 #include "runtime/Format.h"
 #include "runtime/Log.h"
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -19,7 +18,6 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
