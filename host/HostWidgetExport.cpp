@@ -1,6 +1,7 @@
 #include "HostWidgetExport.h"
 
 #include "HostCommands.h"
+#include "defaults/UserDefaults.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerDelegate.h"
 #include "launcher/KPFavoritesDataSource.h"
@@ -42,14 +43,39 @@ public:
     // The usage record of a run is written after its delegates hear the end: the export waits for it.
     void performEnded(KPRuntimeActionContext*, int64_t) override { changed(); }
 
+    // While the first run runs, the main thread, which only waits for it, opens the suites that the
+    // run's end and then the export read: the process's own defaults (the new-action marks and the
+    // widget's settings), the usage records' and the widget's. The run thread finds them open.
+    void performStarted(KPRuntimeActionContext*) override
+    {
+        if (m_opening.exchange(true))
+            return;
+        WeakPtr<WidgetExportFollower> weakSelf(this);
+        RunLoop::main().post([weakSelf] {
+            if (auto self = weakSelf.strongRef())
+                self->openSuites();
+        });
+    }
+
     void finish()
     {
         m_settingsObserver.remove();
         if (m_pending.exchange(false))
             HostWidgetExport::exportFavorites();
+        m_statistics = nullptr;
     }
 
 private:
+    // A suite's file is opened by its first read, and closed once nobody holds the suite.
+    void openSuites()
+    {
+        KPSettings::getInstance().widgetEnabled();
+        m_statistics = KPFavoritesDataSource::userDefaults();
+        if (m_statistics)
+            KPFavoritesDataSource::usageLimit();
+        KPSharedFavorites::sharedFavorites()->widgetEnabled();
+    }
+
     void changed()
     {
         m_pending = true;
@@ -79,6 +105,8 @@ private:
     }
 
     std::atomic<bool> m_pending { false };
+    std::atomic<bool> m_opening { false };
+    RefPtr<UserDefaults> m_statistics;
     NotificationObserver m_settingsObserver;
 };
 
