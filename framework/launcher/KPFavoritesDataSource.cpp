@@ -653,18 +653,40 @@ void KPFavoritesDataSource::registerActionUsage(const KPAction& action)
     {
         std::lock_guard lock(m_lock);
         auto& list = m_usages[action.uid()];
-        list.append(usage);
         // Only the newest records up to the limit are written; the list here keeps the others until the
         // records are next loaded. The limit is read in the write's transaction: every run takes the
         // shared file's locks once, not twice.
         UserDefaults* stored = suite();
         std::string written;
         size_t limit = 0;
+        bool appended = false;
         auto store = [&] {
             limit = static_cast<size_t>(std::max(integerOptionIn(stored, usageLimitKey), 0));
+            // Another process may have recorded a run of the action since this one read its records:
+            // the write starts from the records stored now, read in its transaction.
+            Value current = stored->objectForKey(actionUsageProperty(action.uid()));
+            auto* data = current.as<Data>();
+            if (!data || list.stored.empty() || list.stored != data->asStringView()) {
+                std::vector<RefPtr<KPActionUsage>> usages;
+                if (current) {
+                    try {
+                        usages = decodeUsages(current);
+                    } catch (const Exception& exception) {
+                        logException(exception);
+                    }
+                }
+                if (usages.size() > limit)
+                    usages.resize(limit);
+                list.assign(usages);
+            }
+            list.append(usage);
+            appended = true;
             written = storeActionUsages(list.records.rbegin(), list.records.rend(), action.uid(), stored, limit);
         };
-        if (stored && stored->performTransaction(store) && !written.empty()) {
+        bool committed = stored && stored->performTransaction(store);
+        if (!appended)
+            list.append(usage);
+        if (committed && !written.empty()) {
             list.stored = std::move(written);
             list.storedCount = std::min(limit, list.records.size());
         }

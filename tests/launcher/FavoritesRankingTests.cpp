@@ -242,6 +242,28 @@ TEST_F(FavoritesRanking, AReloadAnswersWhatAFreshReaderOfTheSuiteAnswers)
     }
 }
 
+// Two processes that record runs of one action at about the same time keep each other's records: each
+// write starts from the records stored when it is made, not from those its process read before.
+TEST_F(FavoritesRanking, RunsRecordedByTwoProcessesKeepEachOthersRecords)
+{
+    auto action = addAction("shared");
+    recordRun(*action, m_now.addingTimeInterval(-600));
+    // The other process's records, read before either records its run.
+    auto other = make<KPFavoritesDataSource>(m_store);
+    other->setPositionReader([] { return KPFavoritesDataSource::Position {}; });
+    recordRun(*action, m_now.addingTimeInterval(-60));
+    Clock::useVirtualTime(m_now);
+    other->registerActionUsage(*action);
+    recordRun(*action, m_now.addingTimeInterval(30));
+
+    auto fresh = make<KPFavoritesDataSource>(m_store);
+    std::vector<double> dates;
+    for (const auto& usage : fresh->actionUsages(action->uid()))
+        dates.push_back(usage->date().timeIntervalSince(m_now));
+    EXPECT_EQ(dates, (std::vector<double> { 30, 0, -60, -600 }));
+    EXPECT_EQ(m_favorites->actionUsages(action->uid()).size(), 4u);
+}
+
 // Each record keeps its stored text, written without the generic serializer when it has no place: the
 // text must be the serializer's, whatever the uid holds, the date and the movement state.
 TEST_F(FavoritesRanking, ARecordsStoredTextIsTheSerializersText)
