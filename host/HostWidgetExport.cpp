@@ -1,7 +1,6 @@
 #include "HostWidgetExport.h"
 
 #include "HostCommands.h"
-#include "defaults/UserDefaults.h"
 #include "engine/KPActionPerformer.h"
 #include "engine/KPActionPerformerDelegate.h"
 #include "launcher/KPFavoritesDataSource.h"
@@ -45,7 +44,8 @@ public:
 
     // While the first run runs, the main thread, which only waits for it, opens the suites that the
     // run's end and then the export read: the process's own defaults (the new-action marks and the
-    // widget's settings), the usage records' and the widget's. The run thread finds them open.
+    // widget's settings), the usage records' (reading the records) and the widget's. The run thread
+    // finds them open.
     void performStarted(KPRuntimeActionContext*) override
     {
         if (m_opening.exchange(true))
@@ -62,17 +62,15 @@ public:
         m_settingsObserver.remove();
         if (m_pending.exchange(false))
             HostWidgetExport::exportFavorites();
-        m_statistics = nullptr;
     }
 
 private:
-    // A suite's file is opened by its first read, and closed once nobody holds the suite.
+    // A suite's file is opened by its first read. The favorites read the usage records when they are
+    // made, and keep their suite.
     void openSuites()
     {
         KPSettings::getInstance().widgetEnabled();
-        m_statistics = KPFavoritesDataSource::userDefaults();
-        if (m_statistics)
-            KPFavoritesDataSource::usageLimit();
+        KPFavoritesDataSource::favoritesDataSource();
         KPSharedFavorites::sharedFavorites()->widgetEnabled();
     }
 
@@ -106,7 +104,6 @@ private:
 
     std::atomic<bool> m_pending { false };
     std::atomic<bool> m_opening { false };
-    RefPtr<UserDefaults> m_statistics;
     NotificationObserver m_settingsObserver;
 };
 
