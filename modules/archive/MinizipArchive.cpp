@@ -350,7 +350,7 @@ public:
         size_t wanted = static_cast<size_t>(std::min<uint64_t>({ length, m_left, uint64_t(INT_MAX) }));
         if (!wanted)
             return 0;
-        // The archive minizip reads is always the buffered one that openZipArchive had it open.
+        // minizip reads the buffered archive that openZipArchive opened for it, and no other.
         BufferedArchive& archive = *m_opened->archive;
         archive.position = m_position;
         size_t got = archive.read(buffer, wanted);

@@ -163,8 +163,6 @@ bool SuiteDatabase::openLocked()
 {
     const std::string& path = m_fileSystemPath;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        // A log that is there already has its entry in the folder: syncing it needs no sync of the folder.
-        m_logEntryDurable = pathExists(path + "-wal");
         int code = sqlite().open_v2(
             path.c_str(), &m_database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (code != SQLITE_OK) {
@@ -200,8 +198,8 @@ SuiteDatabase::Status SuiteDatabase::configure()
     // about 10 ms.
     //
     // NORMAL keeps every commit safe from corruption and from a crash of the process; only a power
-    // loss can undo the commits made since the log was last synced: at a checkpoint (which synchronize
-    // forces) and when the connection that made them closes.
+    // loss can undo the commits made since the log was last synced: by synchronize, at a checkpoint,
+    // and when the connection that made them closes.
     const char* setup = "PRAGMA journal_mode = WAL;"
                         "PRAGMA synchronous = NORMAL;";
     // A file that has the table is not asked to make it again.
@@ -294,23 +292,18 @@ void SuiteDatabase::makeCommitsDurable()
 }
 
 // A commit is durable once the log that holds it is on the disk. SQLite's own sync of the log also
-// syncs the folder, the first time for each connection, in case the log is new; a log that was there
-// when the connection opened is synced through a descriptor of its own, without the folder.
-void SuiteDatabase::syncLog()
+// syncs the folder, the first time for each connection, in case the log's entry there is new (a process
+// that only read the file may have made the log). A failed sync leaves the commits to sync again.
+bool SuiteDatabase::syncLog()
 {
     if (!m_database || !m_logUnsynced)
-        return;
-    m_logUnsynced = false;
-    if (m_logEntryDurable) {
-        if (m_logDescriptor < 0)
-            m_logDescriptor = ::open((m_fileSystemPath + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
-        if (m_logDescriptor >= 0 && ::fdatasync(m_logDescriptor) == 0)
-            return;
-    }
+        return true;
     sqlite3_file* log = nullptr;
-    if (sqlite().file_control(m_database, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log && log->pMethods
-        && log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) == SQLITE_OK)
-        m_logEntryDurable = true;
+    if (sqlite().file_control(m_database, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log || !log->pMethods
+        || log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) != SQLITE_OK)
+        return false;
+    m_logUnsynced = false;
+    return true;
 }
 
 void SuiteDatabase::close()
@@ -478,7 +471,10 @@ SuiteDatabase::Status SuiteDatabase::synchronize()
     }
     // Copying the log into the file would sync twice more, and a process that opens the file later
     // reads the log back all the same: the close that leaves a long log empties it.
-    syncLog();
+    if (!syncLog()) {
+        m_lastError = "the suite's log could not be synced";
+        return Status::Failed;
+    }
     return Status::Ok;
 }
 

@@ -87,7 +87,7 @@ private:
     Status prepared(size_t which, sqlite3_stmt*&);
     void moveAsideLocked();
     void makeCommitsDurable();
-    void syncLog();
+    bool syncLog();
     static int busyHandler(void* self, int attempt);
     static int logCommitted(void* self, sqlite3*, const char* database, int frames);
 
@@ -106,9 +106,6 @@ private:
     int m_logFrames { 0 };
     bool m_committed { false };
     bool m_logUnsynced { false };
-    // Whether the log's entry in the folder is on the disk: the log was there when the file was opened,
-    // or SQLite synced the folder with it.
-    bool m_logEntryDurable { false };
     // The log, opened when its pages are first to be written out; and its frames when that last began.
     int m_logDescriptor { -1 };
     int m_logFramesWritingOut { 0 };

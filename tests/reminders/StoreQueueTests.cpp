@@ -65,17 +65,14 @@ TEST(StoreQueue, TheProcessExitDropsWorkThatHoldsTheQueuesOwner)
             };
             static std::atomic<bool> started { false };
             auto owner = std::make_shared<Owner>();
-            std::weak_ptr<Owner> weakOwner = owner;
-            // Until the exit refuses more, the piece under way queues work that holds the owner.
-            owner->queue.post([weakOwner] {
+            // The piece under way holds no reference to the owner and lasts until the exit refuses more
+            // work, so the exit finds it running and the work queued behind it as the owner's only holder.
+            owner->queue.post([queue = &owner->queue] {
                 started = true;
-                while (auto held = weakOwner.lock()) {
-                    if (!held->queue.post([held] { }))
-                        break;
-                }
+                while (queue->post([] { }))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
             });
             owner->queue.post([owner] { });
-            // From here on only the queued work holds the owner.
             owner = nullptr;
             OrvexTest::waitUntil([] { return started.load(); });
             std::exit(started ? 0 : 3);
