@@ -58,6 +58,9 @@ public:
     // class declared, so a probe mostly ends at the first slot by comparing buffers.
     class RecordProperties {
     public:
+        // Room for that many names without growing: each size the table passes through is a block size
+        // the allocator may not have served yet, and it prepares four blocks of a new size at once.
+        void reserve(size_t count);
         void add(const Orvex::String& name, RecordProperty);
         // The answers for the key, or null when the class has no property of that name.
         const RecordProperty* find(const Orvex::String& key) const

@@ -88,24 +88,27 @@ struct SlotName {
 
 // The registered classes by name: open addressing over one array of four-byte slots, each the number
 // of a registered class (its record's place among the records handed in, or its place among the
-// classes registered made) plus one, zero for a free slot. Indexing the thousand or so classes of the
-// framework at the first lookup allocates nothing per class, and the table spans two pages: each page
-// a process writes costs it a fault, however little of the page it uses.
+// classes registered made) plus one, zero for a free slot. Indexing the framework's classes at the first
+// lookup allocates nothing per class, and the table spans one page: each page a process writes costs it
+// a fault, however little of the page it uses.
 class ClassTable {
 public:
     static constexpr uint32_t madeClass = uint32_t(1) << 31;
 
     size_t size() const { return m_count; }
 
+    // Filled to three quarters at most: the framework's seven hundred or so classes then fit 4 KB,
+    // a block size that the process allocates anyway (the allocator prepares four blocks of a size
+    // it has not served yet, writing into each).
     template<typename NameOf> void reserve(size_t count, const NameOf& nameOf)
     {
-        if (count * 2 <= m_slots.size())
+        auto fits = [count](size_t slots) { return count * 4 <= slots * 3; };
+        if (fits(m_slots.size()))
             return;
         size_t wanted = 16;
-        while (wanted < count * 2)
+        while (!fits(wanted))
             wanted *= 2;
-        if (wanted > m_slots.size())
-            rehash(wanted, nameOf);
+        rehash(wanted, nameOf);
     }
 
     template<typename Unit, typename NameOf>
