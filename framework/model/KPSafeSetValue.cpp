@@ -98,7 +98,7 @@ const KPSafeSetValue::RecordProperties& KPSafeSetValue::recordProperties(const C
 void KPSafeSetValue::RecordProperties::reserve(size_t count)
 {
     size_t size = std::max<size_t>(16, m_slots.size());
-    while ((count + 1) * 2 > size)
+    while (!hasRoom(count, size))
         size *= 2;
     if (size == m_slots.size())
         return;
@@ -113,7 +113,7 @@ void KPSafeSetValue::RecordProperties::reserve(size_t count)
 
 void KPSafeSetValue::RecordProperties::add(const String& name, RecordProperty answers)
 {
-    if ((m_count + 1) * 2 > m_slots.size())
+    if (!hasRoom(m_count + 1, m_slots.size()))
         grow();
     size_t i = name.hash() & m_mask;
     while (!m_slots[i].name.isNull())

@@ -81,6 +81,8 @@ public:
             Orvex::String name;
             RecordProperty answers;
         };
+        // Filled to three quarters at most, so that a large class's table stays within 4 KB.
+        static bool hasRoom(size_t count, size_t slots) { return count * 4 <= slots * 3; }
         void grow();
         std::vector<Slot> m_slots;
         size_t m_mask { 0 };
