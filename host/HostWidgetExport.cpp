@@ -42,6 +42,21 @@ public:
     // The usage record of a run is written after its delegates hear the end: the export waits for it.
     void performEnded(KPRuntimeActionContext*, int64_t) override { changed(); }
 
+    // While the first run runs, the main thread, which only waits for it, opens the suites that the
+    // run's end and then the export read: the process's own defaults (the new-action marks and the
+    // widget's settings), the usage records' (reading the records) and the widget's. The run thread
+    // finds them open.
+    void performStarted(KPRuntimeActionContext*) override
+    {
+        if (m_opening.exchange(true))
+            return;
+        WeakPtr<WidgetExportFollower> weakSelf(this);
+        RunLoop::main().post([weakSelf] {
+            if (auto self = weakSelf.strongRef())
+                self->openSuites();
+        });
+    }
+
     void finish()
     {
         m_settingsObserver.remove();
@@ -50,6 +65,15 @@ public:
     }
 
 private:
+    // A suite's file is opened by its first read. The favorites read the usage records when they are
+    // made, and keep their suite.
+    void openSuites()
+    {
+        KPSettings::getInstance().widgetEnabled();
+        KPFavoritesDataSource::favoritesDataSource();
+        KPSharedFavorites::sharedFavorites()->widgetEnabled();
+    }
+
     void changed()
     {
         m_pending = true;
@@ -79,6 +103,7 @@ private:
     }
 
     std::atomic<bool> m_pending { false };
+    std::atomic<bool> m_opening { false };
     NotificationObserver m_settingsObserver;
 };
 

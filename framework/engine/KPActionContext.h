@@ -277,9 +277,6 @@ private:
     void assign(const KPVariableReference&, const Orvex::Value&, KPResolution&);
     // A name without index or path: stored by the scope that serves its prefix, or computed.
     void assignVariable(const KPAssignmentTarget&, const Orvex::Value&, KPContextSource&);
-    // The same for a value that is no object, when this thread owns this scope and the name is computed
-    // or stored here; answers NO, having done nothing, in any other case.
-    bool storeOwnVariable(const KPAssignmentTarget&, const Orvex::Value&);
     // `owned`: the calling thread owns this scope (its own run), which it then changes without a lock.
     void storeVariable(const Orvex::String& key, Orvex::Value, bool owned);
     void storeIndexed(const KPVariableReference&, const Orvex::Value&, KPActionContext* serving, KPResolution&);

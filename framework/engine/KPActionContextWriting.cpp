@@ -122,10 +122,8 @@ void KPActionContext::setValueForVariable(const KPVariableReference& reference, 
         const auto& target = reference.target();
         if (target.kind == KPAssignmentTarget::Kind::Variable && !target.isPath) {
             // A name without index or path needs the chain alone, not an evaluator over it.
-            if (!storeOwnVariable(target, value)) {
-                KPContextSource source(*this);
-                assignVariable(target, value, source);
-            }
+            KPContextSource source(*this);
+            assignVariable(target, value, source);
         } else {
             KPResolution resolution(*this);
             assign(reference, value, resolution);
@@ -194,30 +192,14 @@ void KPActionContext::assign(const KPVariableReference& reference, const Value& 
     storeIndexed(reference, stored, &scope, resolution);
 }
 
-bool KPActionContext::storeOwnVariable(const KPAssignmentTarget& target, const Value& value)
-{
-    if (!m_ownedByOneThread || value.isObject() || !isOwnedByCurrentThread())
-        return false;
-    const KPScopeChain& chain = ownedScopeChain();
-    if (chain.computingPosition(target.scope, target.name) >= 0) {
-        setValueForDynamicVariable(target.name, value);
-        return true;
-    }
-    if (chain.serving(target.scope))
-        return false;
-    storeVariable(target.key, storedOrRemoved(value), true);
-    noteStored(target.name);
-    return true;
-}
-
 void KPActionContext::assignVariable(const KPAssignmentTarget& target, const Value& value, KPContextSource& source)
 {
-    if (source.computesVariable(target.name, target.scope)) {
+    const auto& chain = source.chain();
+    if (chain.computingPosition(target.scope, target.name) >= 0) {
         setValueForDynamicVariable(target.name, value);
         return;
     }
     // A name whose prefix no scope of the chain serves is not stored.
-    const auto& chain = source.chain();
     int serving = chain.serving(target.scope);
     if (serving < 0)
         return;

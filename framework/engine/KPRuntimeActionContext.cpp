@@ -96,28 +96,6 @@ int64_t KPRuntimeActionContext::actionPerformType() const
     return valueForVariable("$actionPerformType").longLongValue();
 }
 
-namespace {
-
-// Whether a present name is the other one, present too: by buffer, then length, then units, which for
-// names this short costs less than a call to compare bytes.
-bool isSameName(std::u16string_view units, const StringImpl* impl, const String& other)
-{
-    if (impl == other.impl())
-        return true;
-    if (!other.impl())
-        return false;
-    auto otherUnits = other.impl()->view();
-    if (otherUnits.size() != units.size())
-        return false;
-    for (size_t i = 0; i < units.size(); ++i) {
-        if (units[i] != otherUnits[i])
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 void KPRuntimeActionContext::didAssignVariable(const String& name)
 {
     const StringImpl* impl = name.impl();
@@ -130,7 +108,9 @@ void KPRuntimeActionContext::didAssignVariable(const String& name)
     // The run thread keeps the set alone; other threads assign only while the run waits for them.
     if (isOwnedByCurrentThread()) {
         // Tasks compile their names apart, so equal names often have different texts behind them.
-        if (impl && (isSameName(units, impl, m_lastChangedVariables[0]) || isSameName(units, impl, m_lastChangedVariables[1])))
+        if (impl
+            && (KPVariableStore::sameName(m_lastChangedVariables[0], impl, units)
+                || KPVariableStore::sameName(m_lastChangedVariables[1], impl, units)))
             return;
         m_changedVariables.insert(name);
         m_lastChangedVariables[1] = std::move(m_lastChangedVariables[0]);
@@ -359,17 +339,9 @@ void KPRuntimeActionContext::setCurrentTaskIndex(int64_t index)
 
 bool KPRuntimeActionContext::computesVariable(const String& name) const
 {
-    // The run's own two names ("$nextTask", "$currentTaskIndex") start with "$", which most names
-    // read at a step do not: those are told apart without a call that saves registers.
-    auto units = name.view();
-    if (!units.empty() && units[0] == u'$') [[unlikely]]
-        return computesDollarName(name);
-    return hasDynamicVariables() && KPActionContext::computesVariable(name);
-}
-
-bool KPRuntimeActionContext::computesDollarName(const String& name) const
-{
-    // Compiled names of the two share the constants' buffers, which their comparison tries first.
+    // Asked only for names the chain's summary of computed names does not rule out, which are mostly
+    // the run's own two. Compiled names of the two share the constants' buffers, which their
+    // comparison tries first.
     const auto& reserved = KPVariableNames::shared();
     if (name == reserved.nextTask || name == reserved.currentTaskIndex)
         return true;

@@ -150,7 +150,6 @@ protected:
 
 private:
     Orvex::String runUID() const;
-    bool computesDollarName(const Orvex::String&) const;
 
     mutable std::mutex m_runLock;
     Orvex::RefPtr<Orvex::Object> m_action;

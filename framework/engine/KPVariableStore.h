@@ -91,6 +91,11 @@ public:
     // Removes every name (a change of each).
     void removeAll();
 
+    // Whether the name is the other one, given by its buffer (null for a missing name) and its units:
+    // one buffer, or the same units. A missing name is the same only as another missing one, never as
+    // the empty one.
+    static bool sameName(const Orvex::String& name, const Orvex::StringImpl* impl, std::u16string_view units);
+
 private:
     struct Entry {
         Orvex::String name;
@@ -105,7 +110,6 @@ private:
     // computed"), so the slot is taken from the bits above it; otherwise only every second slot would
     // start a probe and names would cluster.
     static size_t firstSlot(size_t hash, size_t mask) { return (hash >> 1) & mask; }
-    static bool sameName(const Orvex::String& stored, const Orvex::StringImpl*, std::u16string_view units);
     // Inline: every read of a variable finds its entry, most at the first slot probed.
     int64_t findEntry(const Orvex::String&, size_t hash) const;
     void insertIntoIndex(size_t entry);
@@ -124,14 +128,14 @@ private:
     bool m_tracksChanges;
 };
 
-// Equality of names that hash alike: one buffer, or the same units. Most names are a few units long:
-// they are compared a machine word at a time (the last word overlapping the one before it), for less
-// than a call or a loop over units; long ones are compared by memcmp.
-[[gnu::always_inline]] inline bool KPVariableStore::sameName(const Orvex::String& stored, const Orvex::StringImpl* impl, std::u16string_view units)
+// Most names are a few units long: they are compared a machine word at a time (the last word
+// overlapping the one before it), for less than a call or a loop over units; long ones are compared by
+// memcmp.
+[[gnu::always_inline]] inline bool KPVariableStore::sameName(const Orvex::String& name, const Orvex::StringImpl* impl, std::u16string_view units)
 {
-    if (stored.impl() == impl)
+    if (name.impl() == impl)
         return true;
-    auto other = stored.view();
+    auto other = name.view();
     if (other.size() != units.size())
         return false;
     size_t size = units.size() * sizeof(char16_t);
@@ -150,7 +154,9 @@ private:
         return same.operator()<uint64_t>(0) && same.operator()<uint64_t>(size - 8);
     if (size >= 4)
         return same.operator()<uint32_t>(0) && same.operator()<uint32_t>(size - 4);
-    return !size || same.operator()<uint16_t>(0);
+    if (!size)
+        return impl && name.impl();
+    return same.operator()<uint16_t>(0);
 }
 
 [[gnu::always_inline]] inline int64_t KPVariableStore::findEntry(const Orvex::String& name, size_t hash) const

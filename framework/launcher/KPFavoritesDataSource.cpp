@@ -515,6 +515,8 @@ private:
 
 void KPFavoritesDataSource::UsageList::assign(const std::vector<RefPtr<KPActionUsage>>& newestFirst)
 {
+    stored.clear();
+    storedCount = 0;
     records.assign(newestFirst.rbegin(), newestFirst.rend());
     facts.clear();
     places.clear();
@@ -525,8 +527,21 @@ void KPFavoritesDataSource::UsageList::assign(const std::vector<RefPtr<KPActionU
 
 void KPFavoritesDataSource::UsageList::append(const RefPtr<KPActionUsage>& record)
 {
+    stored.clear();
+    storedCount = 0;
     records.push_back(record);
     facts.push_back({ record->date(), placeOf(*record) });
+}
+
+void KPFavoritesDataSource::UsageList::keepNewest(size_t count)
+{
+    if (records.size() <= count)
+        return;
+    std::string bytes = std::move(stored);
+    size_t held = storedCount;
+    assign({ records.rbegin(), records.rbegin() + static_cast<std::ptrdiff_t>(count) });
+    stored = std::move(bytes);
+    storedCount = held;
 }
 
 uint32_t KPFavoritesDataSource::UsageList::placeOf(const KPActionUsage& record)
@@ -626,23 +641,55 @@ void KPFavoritesDataSource::registerActionUsage(const KPAction& action)
     dataSource();
     Position here = position();
     auto usage = make<KPActionUsage>(action.uid(), Date::now(), here.location, here.locationState);
+    // The list holds the record as a load of the suite reads it back (its date to the microsecond), so
+    // that a ranking from the list here and one from the suite's records agree.
+    try {
+        if (auto read = decodeUsages(Value(String("[" + usage->storedJSON() + "]"))); read.size() == 1)
+            usage = read.front();
+    } catch (const Exception& exception) {
+        logException(exception);
+    }
     bool first = false;
     {
         std::lock_guard lock(m_lock);
         auto& list = m_usages[action.uid()];
-        list.append(usage);
         // Only the newest records up to the limit are written; the list here keeps the others until the
         // records are next loaded. The limit is read in the write's transaction: every run takes the
         // shared file's locks once, not twice.
         UserDefaults* stored = suite();
+        std::string written;
+        size_t limit = 0;
+        bool appended = false;
         auto store = [&] {
-            storeActionUsages(list.records.rbegin(), list.records.rend(), action.uid(), stored,
-                static_cast<size_t>(std::max(integerOptionIn(stored, usageLimitKey), 0)));
+            limit = static_cast<size_t>(std::max(integerOptionIn(stored, usageLimitKey), 0));
+            // Another process may have recorded a run of the action since this one read its records:
+            // the write starts from the records stored now, read in its transaction.
+            Value current = stored->objectForKey(actionUsageProperty(action.uid()));
+            auto* data = current.as<Data>();
+            if (!data || list.stored.empty() || list.stored != data->asStringView()) {
+                std::vector<RefPtr<KPActionUsage>> usages;
+                if (current) {
+                    try {
+                        usages = decodeUsages(current);
+                    } catch (const Exception& exception) {
+                        logException(exception);
+                    }
+                }
+                if (usages.size() > limit)
+                    usages.resize(limit);
+                list.assign(usages);
+            }
+            list.append(usage);
+            appended = true;
+            written = storeActionUsages(list.records.rbegin(), list.records.rend(), action.uid(), stored, limit);
         };
-        if (stored)
-            stored->performTransaction(store);
-        else
-            store();
+        bool committed = stored && stored->performTransaction(store);
+        if (!appended)
+            list.append(usage);
+        if (committed && !written.empty()) {
+            list.stored = std::move(written);
+            list.storedCount = std::min(limit, list.records.size());
+        }
         first = m_usages.size() == 1 && list.records.size() == 1;
     }
     if (first)
@@ -673,10 +720,10 @@ void KPFavoritesDataSource::storeActionUsages(
 }
 
 template<typename Iterator>
-void KPFavoritesDataSource::storeActionUsages(Iterator newest, Iterator end, const String& uid, UserDefaults* stored, size_t limit)
+std::string KPFavoritesDataSource::storeActionUsages(Iterator newest, Iterator end, const String& uid, UserDefaults* stored, size_t limit)
 {
     if (!stored)
-        return;
+        return {};
     if (static_cast<size_t>(end - newest) > limit)
         end = newest + static_cast<std::ptrdiff_t>(limit);
     // The compact JSON of the list is its records' own texts joined, so each record is written once.
@@ -689,13 +736,15 @@ void KPFavoritesDataSource::storeActionUsages(Iterator newest, Iterator end, con
     for (auto usage = newest; usage != end; ++usage) {
         const std::string& record = (*usage)->storedJSON();
         if (record.empty())
-            return;
+            return {};
         if (usage != newest)
             text += ',';
         text += record;
     }
     text += ']';
-    stored->writeData(text, actionUsageProperty(uid));
+    if (stored->writeData(text, actionUsageProperty(uid)) == UserDefaults::WriteResult::Failed)
+        return {};
+    return text;
 }
 
 void KPFavoritesDataSource::clearActionUsages(const KPAction& action)
@@ -707,7 +756,8 @@ void KPFavoritesDataSource::clearActionUsages(const KPAction& action)
 void KPFavoritesDataSource::loadActionUsages()
 {
     std::lock_guard lock(m_lock);
-    m_usages.clear();
+    std::map<String, UsageList> previous;
+    previous.swap(m_usages);
     UserDefaults* stored = suite();
     if (!stored)
         return;
@@ -716,11 +766,29 @@ void KPFavoritesDataSource::loadActionUsages()
     for (const auto& key : stored->allKeys()) {
         if (!key.startsWith(prefix))
             continue;
+        String uid = key.substring(prefix.length());
+        Value value = stored->objectForKey(key);
+        auto* data = value.as<Data>();
+        // The bytes this process read or wrote last time (its own run's record, most often) give the
+        // records it holds already.
+        auto kept = data ? previous.find(uid) : previous.end();
+        if (kept != previous.end() && !kept->second.stored.empty() && kept->second.stored == data->asStringView()
+            && kept->second.records.size() >= std::min(limit, kept->second.storedCount)) {
+            UsageList& list = m_usages[uid] = std::move(kept->second);
+            list.keepNewest(std::min(limit, list.storedCount));
+            continue;
+        }
         try {
-            auto usages = decodeUsages(stored->objectForKey(key));
+            auto usages = decodeUsages(value);
+            size_t count = usages.size();
             if (usages.size() > limit)
                 usages.resize(limit);
-            m_usages[key.substring(prefix.length())].assign(usages);
+            UsageList& list = m_usages[uid];
+            list.assign(usages);
+            if (data) {
+                list.stored = data->asStringView();
+                list.storedCount = count;
+            }
         } catch (const Exception& exception) {
             logException(exception);
         }

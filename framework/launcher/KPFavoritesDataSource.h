@@ -134,8 +134,9 @@ private:
     void storeActionUsages(const std::vector<Orvex::RefPtr<KPActionUsage>>&, const Orvex::String& uid, Orvex::UserDefaults*,
         size_t limit = std::numeric_limits<size_t>::max());
     // The same from the records between the iterators, newest first.
+    // Answers the bytes written, empty when nothing was.
     template<typename Iterator>
-    void storeActionUsages(Iterator newest, Iterator end, const Orvex::String& uid, Orvex::UserDefaults*, size_t limit);
+    std::string storeActionUsages(Iterator newest, Iterator end, const Orvex::String& uid, Orvex::UserDefaults*, size_t limit);
     class Matcher;
     // One uid's records, oldest first so that a run's record is appended, and beside them, in one array,
     // what the ranking reads of each: its date and which of the list's distinct places it was made at. The
@@ -154,9 +155,17 @@ private:
         std::vector<Orvex::RefPtr<KPActionUsage>> records;
         std::vector<Facts> facts;
         std::vector<Place> places;
+        // The bytes the suite held for the uid when this process last read or wrote them, and how many
+        // records they hold, of which the list holds the newest: a load that finds the same bytes again
+        // keeps the list rather than decoding them. Empty when not known.
+        std::string stored;
+        size_t storedCount { 0 };
 
+        // Both forget the stored bytes.
         void assign(const std::vector<Orvex::RefPtr<KPActionUsage>>& newestFirst);
         void append(const Orvex::RefPtr<KPActionUsage>&);
+        // Keeps the newest `count` records.
+        void keepNewest(size_t count);
 
     private:
         uint32_t placeOf(const KPActionUsage&);

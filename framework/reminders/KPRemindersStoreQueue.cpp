@@ -68,13 +68,19 @@ void stopQueuesAtExit()
         registry().queues.clear();
     }
     for (auto& state : states) {
+        // The work dropped may hold the last reference to the queue's owner, whose end stops the queue
+        // under the same lock: it is let go once the lock is, after the piece under way.
+        std::deque<std::function<void()>> dropped;
         std::unique_lock lock(state->mutex);
         if (state->thread == std::this_thread::get_id())
             continue;
-        state->work.clear();
+        dropped.swap(state->work);
         state->stopping = true;
+        state->finished = true;
         state->condition.notify_all();
-        state->condition.wait_for(lock, workAtExitBound, [&] { return !state->running; });
+        // A piece still under way would hold the owner's end too: what it left behind is kept, never run.
+        if (!state->condition.wait_for(lock, workAtExitBound, [&] { return !state->running; }))
+            state->work.swap(dropped);
     }
 }
 
@@ -145,7 +151,7 @@ void runStoreQueue(std::shared_ptr<KPRemindersStoreQueue::State> state)
     std::unique_lock lock(state->mutex);
     while (true) {
         state->condition.wait(lock, [&] { return state->stopping || !state->work.empty(); });
-        if (state->work.empty()) {
+        if (state->work.empty() || state->finished) {
             state->ended = true;
             state->condition.notify_all();
             return;

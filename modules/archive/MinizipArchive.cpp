@@ -350,19 +350,14 @@ public:
         size_t wanted = static_cast<size_t>(std::min<uint64_t>({ length, m_left, uint64_t(INT_MAX) }));
         if (!wanted)
             return 0;
-        ssize_t got;
-        if (BufferedArchive* archive = m_opened ? m_opened->archive : nullptr) {
-            archive->position = m_position;
-            got = static_cast<ssize_t>(archive->read(buffer, wanted));
-        } else {
-            do
-                got = descriptor() < 0 ? -1 : ::pread(m_fd, buffer, wanted, static_cast<off_t>(m_position));
-            while (got < 0 && errno == EINTR);
-        }
-        if (got <= 0)
+        // The archive minizip reads is always the buffered one that openZipArchive had it open.
+        BufferedArchive& archive = *m_opened->archive;
+        archive.position = m_position;
+        size_t got = archive.read(buffer, wanted);
+        if (!got)
             return -1;
-        m_position += static_cast<uint64_t>(got);
-        m_left -= static_cast<uint64_t>(got);
+        m_position += got;
+        m_left -= got;
         return static_cast<int>(got);
     }
 

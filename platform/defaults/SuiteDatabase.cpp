@@ -163,6 +163,8 @@ bool SuiteDatabase::openLocked()
 {
     const std::string& path = m_fileSystemPath;
     for (int attempt = 0; attempt < 2; ++attempt) {
+        // A log that is there already has its entry in the folder: syncing it needs no sync of the folder.
+        m_logEntryDurable = pathExists(path + "-wal");
         int code = sqlite().open_v2(
             path.c_str(), &m_database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (code != SQLITE_OK) {
@@ -209,6 +211,7 @@ SuiteDatabase::Status SuiteDatabase::configure()
                         " value BLOB NOT NULL);";
     m_logFrames = 0;
     m_committed = false;
+    m_logUnsynced = false;
     sqlite().wal_hook(m_database, &SuiteDatabase::logCommitted, this);
     Status status = check(sqlite().exec(m_database, setup, nullptr, nullptr, nullptr));
     if (status == Status::Ok
@@ -223,8 +226,10 @@ SuiteDatabase::Status SuiteDatabase::configure()
     sqlite().db_config(m_database, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // A file made just now holds its table in the log: copied into the file at once, it is not read
     // back from the log by every process that opens the file until some writer empties it.
-    if (std::exchange(m_committed, false))
+    if (std::exchange(m_committed, false)) {
         sqlite().wal_checkpoint_v2(m_database, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        m_logUnsynced = false;
+    }
 
     // Statements are prepared at first use: most processes read a suite and never write it.
     m_statements.assign(StatementCount, nullptr);
@@ -253,6 +258,7 @@ int SuiteDatabase::logCommitted(void* context, sqlite3* database, const char* na
     auto* self = static_cast<SuiteDatabase*>(context);
     self->m_logFrames = frames;
     self->m_committed = true;
+    self->m_logUnsynced = true;
     if (frames < self->m_logFramesWritingOut)
         self->m_logFramesWritingOut = 0;
     if (frames - self->m_logFramesWritingOut >= writeOutFrames) {
@@ -279,12 +285,32 @@ void SuiteDatabase::makeCommitsDurable()
     m_committed = false;
     if (m_logFrames > shortLogFrames) {
         sqlite().busy_handler(m_database, nullptr, nullptr);
-        if (sqlite().wal_checkpoint_v2(m_database, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK)
+        if (sqlite().wal_checkpoint_v2(m_database, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK) {
+            m_logUnsynced = false;
+            return;
+        }
+    }
+    syncLog();
+}
+
+// A commit is durable once the log that holds it is on the disk. SQLite's own sync of the log also
+// syncs the folder, the first time for each connection, in case the log is new; a log that was there
+// when the connection opened is synced through a descriptor of its own, without the folder.
+void SuiteDatabase::syncLog()
+{
+    if (!m_database || !m_logUnsynced)
+        return;
+    m_logUnsynced = false;
+    if (m_logEntryDurable) {
+        if (m_logDescriptor < 0)
+            m_logDescriptor = ::open((m_fileSystemPath + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
+        if (m_logDescriptor >= 0 && ::fdatasync(m_logDescriptor) == 0)
             return;
     }
     sqlite3_file* log = nullptr;
-    if (sqlite().file_control(m_database, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log && log->pMethods)
-        log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+    if (sqlite().file_control(m_database, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log && log->pMethods
+        && log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) == SQLITE_OK)
+        m_logEntryDurable = true;
 }
 
 void SuiteDatabase::close()
@@ -444,20 +470,16 @@ void SuiteDatabase::rollback()
         sqlite().exec(m_database, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-SuiteDatabase::Status SuiteDatabase::checkpoint()
+SuiteDatabase::Status SuiteDatabase::synchronize()
 {
     if (!m_database) {
         m_lastError = "the suite's file could not be opened";
         return Status::Failed;
     }
-    int logged = 0;
-    int copied = 0;
-    Status status = check(sqlite().wal_checkpoint_v2(m_database, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied));
-    // A checkpoint that copied the whole log synced the file after it: what was committed is durable, and
-    // the close has nothing left to sync.
-    if (status == Status::Ok && copied == logged)
-        m_committed = false;
-    return status;
+    // Copying the log into the file would sync twice more, and a process that opens the file later
+    // reads the log back all the same: the close that leaves a long log empties it.
+    syncLog();
+    return Status::Ok;
 }
 
 uint64_t SuiteDatabase::contentVersion()

@@ -61,8 +61,8 @@ public:
     Status begin();
     Status commit();
     void rollback();
-    // Copies the write-ahead log into the database file and syncs both.
-    Status checkpoint();
+    // Makes this connection's commits durable now: syncs the log that holds them.
+    Status synchronize();
     // A number that differs whenever the stored values may have changed since it was last taken, by
     // this connection, another one or another process, or the file was opened again. Current inside a
     // transaction, which has seen every commit made before it began.
@@ -87,6 +87,7 @@ private:
     Status prepared(size_t which, sqlite3_stmt*&);
     void moveAsideLocked();
     void makeCommitsDurable();
+    void syncLog();
     static int busyHandler(void* self, int attempt);
     static int logCommitted(void* self, sqlite3*, const char* database, int frames);
 
@@ -100,9 +101,14 @@ private:
     dev_t m_device { 0 };
     ino_t m_inode { 0 };
     std::chrono::steady_clock::time_point m_busySince;
-    // The frames in the log after this connection's last commit, and whether it committed since it opened.
+    // The frames in the log after this connection's last commit, whether it committed since it opened,
+    // and whether a commit of it is not synced yet.
     int m_logFrames { 0 };
     bool m_committed { false };
+    bool m_logUnsynced { false };
+    // Whether the log's entry in the folder is on the disk: the log was there when the file was opened,
+    // or SQLite synced the folder with it.
+    bool m_logEntryDurable { false };
     // The log, opened when its pages are first to be written out; and its frames when that last began.
     int m_logDescriptor { -1 };
     int m_logFramesWritingOut { 0 };

@@ -376,7 +376,7 @@ bool UserDefaults::synchronize()
     std::lock_guard lock(m_mutex);
     if (m_transactionDepth || !m_unsynchronized)
         return true;
-    if (!perform(Access::Read, "synchronize", String(), [](SuiteDatabase& database) { return database.checkpoint(); }))
+    if (!perform(Access::Read, "synchronize", String(), [](SuiteDatabase& database) { return database.synchronize(); }))
         return false;
     m_unsynchronized = false;
     return true;

@@ -4,7 +4,6 @@
 #include "runtime/Format.h"
 #include "runtime/Log.h"
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -19,7 +18,6 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -321,33 +319,17 @@ String takeFreeName(const fs::path& directory, const String& folder, const std::
     return {};
 }
 
-// Flushes every descriptor, the waits overlapping: the files' write-back is started for all first, so that
-// their blocks are placed in the journal's open transaction together, then each is flushed on a thread of
-// its own (a few threads share a long list). Answers per descriptor 0 or the errno of its failure.
+// Flushes every descriptor. The files' write-back is started for all first, so that their blocks are
+// placed in the journal's open transaction together: the first flush commits them all, and each later
+// one only waits for its own writes, already under way, without a commit of its own. Answers per
+// descriptor 0 or the errno of its failure.
 std::vector<int> flushTogether(const std::vector<int>& descriptors)
 {
     std::vector<int> failures(descriptors.size(), 0);
     for (int fd : descriptors)
         ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    std::atomic<size_t> next { 0 };
-    auto flush = [&] {
-        for (size_t index; (index = next.fetch_add(1)) < descriptors.size();)
-            failures[index] = ::fsync(descriptors[index]) == 0 ? 0 : errno;
-    };
-    constexpr size_t maximumHelpers = 15;
-    std::vector<std::unique_ptr<Thread>> helpers;
-    size_t count = descriptors.size() > 1 ? std::min(descriptors.size() - 1, maximumHelpers) : 0;
-    while (helpers.size() < count) {
-        try {
-            helpers.push_back(std::make_unique<Thread>("Flush files", flush));
-        } catch (const std::system_error&) {
-            // Without more threads the calling one flushes the rest.
-            break;
-        }
-    }
-    flush();
-    for (auto& helper : helpers)
-        helper->join();
+    for (size_t index = 0; index < descriptors.size(); ++index)
+        failures[index] = ::fsync(descriptors[index]) == 0 ? 0 : errno;
     return failures;
 }
 

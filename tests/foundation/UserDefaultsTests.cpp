@@ -545,31 +545,38 @@ TEST_F(UserDefaultsTest, TwoProcessesWriteOneSuiteAndLoseNothing)
 
 // The log stays beside the file between processes, each closing writer syncing what it committed, and
 // stays short: the first writer to leave more than a few pages in it copies it into the file and empties
-// it, so that no process reads a long log back when it opens the file.
+// it, so that no process reads a long log back when it opens the file. A writer that synchronized
+// before it closed (as the widget's export does at every run) leaves it short too.
 TEST_F(UserDefaultsTest, TheLogStaysShortAcrossWritersThatCloseInTurn)
 {
-    std::string path = (preferences() / "log.sqlite").string();
-    fs::path log = path + "-wal";
-    // A transaction makes the file and commits nothing.
-    EXPECT_TRUE(make<UserDefaults>("log", String(path))->performTransaction([] { }));
-    ASSERT_TRUE(fs::exists(log));
-    EXPECT_EQ(fs::file_size(log), 0u) << "a new file's table is in the file, not in its log";
+    for (bool synchronizes : { false, true }) {
+        SCOPED_TRACE(synchronizes ? "writers that synchronize" : "writers that only close");
+        std::string path = (preferences() / (synchronizes ? "synchronized.sqlite" : "log.sqlite")).string();
+        fs::path log = path + "-wal";
+        // A transaction makes the file and commits nothing.
+        EXPECT_TRUE(make<UserDefaults>("log", String(path))->performTransaction([] { }));
+        ASSERT_TRUE(fs::exists(log));
+        EXPECT_EQ(fs::file_size(log), 0u) << "a new file's table is in the file, not in its log";
 
-    constexpr uintmax_t frame = 4096 + 24;
-    constexpr uintmax_t header = 32;
-    uintmax_t largest = 0;
-    for (int writer = 0; writer < 40; ++writer) {
-        auto suite = make<UserDefaults>("log", String(path));
-        ASSERT_TRUE(suite->setInteger(writer, String("key." + std::to_string(writer))));
-        suite = nullptr;
-        largest = std::max(largest, fs::file_size(log));
+        constexpr uintmax_t frame = 4096 + 24;
+        constexpr uintmax_t header = 32;
+        uintmax_t largest = 0;
+        for (int writer = 0; writer < 40; ++writer) {
+            auto suite = make<UserDefaults>("log", String(path));
+            ASSERT_TRUE(suite->setInteger(writer, String("key." + std::to_string(writer))));
+            if (synchronizes) {
+                ASSERT_TRUE(suite->synchronize());
+            }
+            suite = nullptr;
+            largest = std::max(largest, fs::file_size(log));
+        }
+        EXPECT_LE(largest, header + 9 * frame);
+        EXPECT_GT(largest, header + frame) << "short logs are left for the next process";
+
+        auto reader = make<UserDefaults>("log", String(path));
+        for (int writer = 0; writer < 40; ++writer)
+            EXPECT_EQ(reader->integerForKey(String("key." + std::to_string(writer))), writer);
     }
-    EXPECT_LE(largest, header + 9 * frame);
-    EXPECT_GT(largest, header + frame) << "short logs are left for the next process";
-
-    auto reader = make<UserDefaults>("log", String(path));
-    for (int writer = 0; writer < 40; ++writer)
-        EXPECT_EQ(reader->integerForKey(String("key." + std::to_string(writer))), writer);
 }
 
 // Each opening of a suite's file holds descriptors of its own (the file, its log and index, and one to
@@ -692,15 +699,18 @@ TEST_F(UserDefaultsTest, DamagedFileIsMovedAsideAndAFreshSuiteStarted)
 
 TEST_F(UserDefaultsTest, DamagedValueIsLoggedAndKept)
 {
+    std::string copy = suiteFile().string() + ".copy";
     {
         auto defaults = UserDefaults::suite(suiteName);
         defaults->setObject("MARKERMARKER", "broken");
         defaults->setObject("fine", "intact");
-        ASSERT_TRUE(defaults->synchronize());
+        ASSERT_TRUE(defaults->copyTo(String(copy)));
     }
-    // Change the format byte of the stored value in the file itself: synchronized, the suite's log is
-    // all in the file, and with the suite closed the log goes, so that only the file is read.
-    fs::remove(suiteFile().string() + "-wal");
+    // Change the format byte of the stored value in the file itself: a copy of the suite holds every
+    // value in its pages, and takes the suite's place without a log, so that only the file is read.
+    for (const char* suffix : { "-wal", "-shm" })
+        fs::remove(suiteFile().string() + suffix);
+    fs::rename(copy, suiteFile());
     std::string bytes(FileSystem::readFile(String(suiteFile().string()))->asStringView());
     std::string units;
     for (char c : std::string("MARKERMARKER"))

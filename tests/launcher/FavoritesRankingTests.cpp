@@ -188,6 +188,82 @@ TEST_F(FavoritesRanking, OnlyTheNewestRecordsUpToTheLimitAreStored)
     EXPECT_EQ(m_favorites->actionUsages(action->uid()).front()->date(), m_now) << "records survive a reload";
 }
 
+// A load after this process's own write answers what a fresh reader of the suite answers, and takes what
+// another process wrote since, or a limit it changed, as a fresh reader does.
+TEST_F(FavoritesRanking, AReloadAnswersWhatAFreshReaderOfTheSuiteAnswers)
+{
+    auto action = addAction("busy");
+    auto other = addAction("other");
+    String key = KPFavoritesDataSource::actionUsageProperty(action->uid());
+    // Another process's connection to the same suite.
+    auto elsewhere = make<UserDefaults>(String(KPFavoritesProvider::statisticsSuite),
+        KPFavoritesDataSource::userDefaults()->databasePath());
+    auto recordsOf = [&](KPFavoritesDataSource& favorites) {
+        std::vector<std::string> texts;
+        for (const auto& usage : favorites.actionUsages(action->uid())) {
+            char date[40];
+            std::snprintf(date, sizeof date, " %.9f", usage->date().timeIntervalSinceReferenceDate());
+            texts.push_back(usage->storedJSON() + date);
+        }
+        return texts;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        size_t records;
+    };
+    const Case cases[] = {
+        { "after this process's own runs", [&] { recordRun(*action, m_now.addingTimeInterval(0.3333337)); }, 12 },
+        { "after another process wrote the list", [&] {
+             elsewhere->setObject(Value(Data::create(std::string("[") + make<KPActionUsage>(action->uid(), m_now, nullptr, 0)->storedJSON() + "]")), key);
+         }, 1 },
+        { "after this run once more", [&] { recordRun(*action, m_now.addingTimeInterval(60)); }, 2 },
+        { "after another process lowered the limit", [&] {
+             for (int run = 0; run < 10; ++run)
+                 recordRun(*action, m_now.addingTimeInterval(-run * 60.0 - 60));
+             elsewhere->setInteger(5, "favoritesOptions.usageLimit");
+         }, 5 },
+        { "after another process raised it again", [&] { elsewhere->setInteger(50, "favoritesOptions.usageLimit"); }, 12 },
+    };
+    for (int run = 0; run < 11; ++run)
+        recordRun(*action, m_now.addingTimeInterval(-run * 3600.0 - 7), run % 2 ? place(48.8566, 2.3522) : nullptr);
+    recordRun(*other, m_now.addingTimeInterval(-30));
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        test.change();
+        m_favorites->loadActionUsages();
+        auto fresh = make<KPFavoritesDataSource>(m_store);
+        EXPECT_EQ(recordsOf(*m_favorites), recordsOf(*fresh));
+        EXPECT_EQ(m_favorites->actionUsages(action->uid()).size(), test.records);
+        EXPECT_EQ(m_favorites->actionUsages(other->uid()).size(), 1u);
+        auto ranked = m_favorites->getFavorites(true);
+        auto freshlyRanked = fresh->getFavorites(true);
+        EXPECT_EQ(weightOf(*ranked, *action), weightOf(*freshlyRanked, *action));
+    }
+}
+
+// Two processes that record runs of one action at about the same time keep each other's records: each
+// write starts from the records stored when it is made, not from those its process read before.
+TEST_F(FavoritesRanking, RunsRecordedByTwoProcessesKeepEachOthersRecords)
+{
+    auto action = addAction("shared");
+    recordRun(*action, m_now.addingTimeInterval(-600));
+    // The other process's records, read before either records its run.
+    auto other = make<KPFavoritesDataSource>(m_store);
+    other->setPositionReader([] { return KPFavoritesDataSource::Position {}; });
+    recordRun(*action, m_now.addingTimeInterval(-60));
+    Clock::useVirtualTime(m_now);
+    other->registerActionUsage(*action);
+    recordRun(*action, m_now.addingTimeInterval(30));
+
+    auto fresh = make<KPFavoritesDataSource>(m_store);
+    std::vector<double> dates;
+    for (const auto& usage : fresh->actionUsages(action->uid()))
+        dates.push_back(usage->date().timeIntervalSince(m_now));
+    EXPECT_EQ(dates, (std::vector<double> { 30, 0, -60, -600 }));
+    EXPECT_EQ(m_favorites->actionUsages(action->uid()).size(), 4u);
+}
+
 // Each record keeps its stored text, written without the generic serializer when it has no place: the
 // text must be the serializer's, whatever the uid holds, the date and the movement state.
 TEST_F(FavoritesRanking, ARecordsStoredTextIsTheSerializersText)

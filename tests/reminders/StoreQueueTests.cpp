@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -45,4 +47,38 @@ TEST(StoreQueue, TheProcessExitWaitsForTheWorkUnderWayAndDropsTheRest)
         },
         testing::ExitedWithCode(0), "");
     EXPECT_EQ(readAll(log), "first ");
+}
+
+// The exit drops the work queued behind the piece under way even when that work holds the last
+// reference to the queue's owner, whose end stops the queue under the lock that the exit takes to drop
+// the work.
+TEST(StoreQueue, TheProcessExitDropsWorkThatHoldsTheQueuesOwner)
+{
+    // The process that exits is this program started again, which holds no queue of another test.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // An exit that waits for ever is ended here, and the test fails.
+            alarm(30);
+            struct Owner {
+                KPRemindersStoreQueue queue;
+            };
+            static std::atomic<bool> started { false };
+            auto owner = std::make_shared<Owner>();
+            std::weak_ptr<Owner> weakOwner = owner;
+            // Until the exit refuses more, the piece under way queues work that holds the owner.
+            owner->queue.post([weakOwner] {
+                started = true;
+                while (auto held = weakOwner.lock()) {
+                    if (!held->queue.post([held] { }))
+                        break;
+                }
+            });
+            owner->queue.post([owner] { });
+            // From here on only the queued work holds the owner.
+            owner = nullptr;
+            OrvexTest::waitUntil([] { return started.load(); });
+            std::exit(started ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
 }

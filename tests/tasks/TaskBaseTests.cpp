@@ -297,6 +297,9 @@ private:
 // A process that exits while a one-task run waits for its main loop, which runs no more, still ends.
 TEST_F(TaskBase, TheExitEndsWhileAOneTaskRunWaitsForTheMainLoop)
 {
+    // The process that exits is this program started again: a forked one would hold the list of the
+    // one-task runs of earlier tests, whose threads it does not have, and its exit would join them.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             // An exit that waits for ever is ended here, and the test fails.

@@ -6,14 +6,17 @@
 #include "engine/KPActionContextKeyValueStringHelper.h"
 #include "engine/KPRuntimeActionContext.h"
 #include "engine/KPSystemActionContext.h"
+#include "engine/KPVariableStore.h"
 #include "fs/FileSystem.h"
 #include "model/KPJSONSerializer.h"
 #include "model/KPVariableClass.h"
 #include "runtime/ClassBuilder.h"
 #include "runtime/Clock.h"
 #include "runtime/Set.h"
+#include "support/TestSupport.h"
 #include "utilities/KPValueHolder.h"
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace Orvex;
 using ContextTest::list;
@@ -311,4 +314,48 @@ TEST(ActionContextStore, FreeStandingDataSources)
     EXPECT_TRUE(reloaded->valueForKey("cfg.key"));
     EXPECT_TRUE(log.contains("Exception occurred: "));
     Clock::useSystemTime();
+}
+
+// Names are the same by buffer or by their units, at every length the comparison reads in words of
+// another width; a missing name is the same only as another missing one, never as the empty one.
+TEST(ActionContextStore, NamesAreTheSameByTheirUnits)
+{
+    using Name = std::optional<std::u16string>;
+    struct Case {
+        Name name;
+        Name other;
+        bool same;
+    };
+    std::vector<Case> cases {
+        { std::nullopt, std::nullopt, true },
+        { std::nullopt, u"", false },
+        { std::nullopt, u"a", false },
+        { u"", u"", true },
+        { u"", u"a", false },
+        { u"abc", u"abcd", false },
+    };
+    for (size_t length : { 1, 2, 3, 4, 5, 8, 9, 20 }) {
+        std::u16string text;
+        for (size_t i = 0; i < length; ++i)
+            text.push_back(static_cast<char16_t>(u'a' + i % 26));
+        std::u16string lastChanged = text;
+        lastChanged.back() = u'Z';
+        std::u16string firstChanged = text;
+        firstChanged.front() = u'Z';
+        cases.push_back({ text, text, true });
+        cases.push_back({ text, lastChanged, false });
+        cases.push_back({ text, firstChanged, false });
+    }
+    auto make = [](const Name& units) { return units ? String::fromUTF16(*units) : String(); };
+    for (const auto& testCase : cases) {
+        String name = make(testCase.name);
+        String other = make(testCase.other);
+        SCOPED_TRACE(OrvexTest::orNull(name).utf8() + " and " + OrvexTest::orNull(other).utf8());
+        if (!name.isNull() && !other.isNull()) {
+            ASSERT_NE(name.impl(), other.impl());
+        }
+        EXPECT_EQ(KPVariableStore::sameName(name, other.impl(), other.view()), testCase.same);
+        EXPECT_EQ(KPVariableStore::sameName(other, name.impl(), name.view()), testCase.same);
+        EXPECT_TRUE(KPVariableStore::sameName(name, name.impl(), name.view()));
+    }
 }
