@@ -18,12 +18,14 @@
 #include "serialization/JSONWriter.h"
 #include "services/KPFrameworkStartup.h"
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
-#include <iostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 using namespace Orvex;
@@ -46,6 +48,32 @@ void startForTheProcess(const char* name, std::function<void()> body)
         for (;;)
             pause();
     }).detach();
+}
+
+// Hands out the lines of the standard input (the last one also when no newline ends it), read a block at
+// a time into a buffer on the stack. The C library's stream would allocate a 4 KB buffer on the reading
+// thread, and the allocator prepares blocks of that size four at a time, writing into each.
+template<typename Body> void forEachInputLine(const Body& body)
+{
+    std::string line;
+    char buffer[1024];
+    while (true) {
+        ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        const char* p = buffer;
+        const char* end = buffer + got;
+        while (const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) {
+            line.append(p, newline);
+            body(std::exchange(line, std::string()));
+            p = newline + 1;
+        }
+        line.append(p, end);
+    }
+    if (!line.empty())
+        body(std::move(line));
 }
 
 void writeAnswer(const RefPtr<Dictionary>& answer)
@@ -73,10 +101,10 @@ int main()
     // main loop. The reader uses what it refers to here only until it has posted the input's end, which
     // this function waits for.
     startForTheProcess("orvex.intents.input", [&] {
-        for (std::string line; std::getline(std::cin, line);) {
+        forEachInputLine([&](std::string line) {
             if (line.find_first_not_of(" \t\r") == std::string::npos)
-                continue;
-            RunLoop::main().post([handler, line] {
+                return;
+            RunLoop::main().post([handler, line = std::move(line)] {
                 Value intent = JSONReader::read(line);
                 auto* fields = intent.as<Dictionary>();
                 if (!fields) {
@@ -90,7 +118,7 @@ int main()
                 };
                 handler->handleLaunchAction({ text("actionURL"), text("actionName") }, writeAnswer);
             });
-        }
+        });
         // Posted behind the last intent, so that every intent has reached the handler before.
         RunLoop::main().post([&] { inputEnded = true; });
     });

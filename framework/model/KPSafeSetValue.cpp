@@ -70,8 +70,10 @@ const KPSafeSetValue::RecordProperties& KPSafeSetValue::recordProperties(const C
     auto found = m_recordPropertyMap.find(&info);
     if (found == m_recordPropertyMap.end()) {
         const PropertyTypes& types = propertyTypesLocked(info);
+        std::vector<const PropertyInfo*> allDeclared = propertiesForClass(info);
         RecordProperties properties;
-        for (const PropertyInfo* declared : propertiesForClass(info)) {
+        properties.reserve(allDeclared.size());
+        for (const PropertyInfo* declared : allDeclared) {
             if (properties.find(declared->name))
                 continue;
             auto found = types.find(declared->name);
@@ -93,9 +95,25 @@ const KPSafeSetValue::RecordProperties& KPSafeSetValue::recordProperties(const C
     return found->second;
 }
 
+void KPSafeSetValue::RecordProperties::reserve(size_t count)
+{
+    size_t size = std::max<size_t>(16, m_slots.size());
+    while (!hasRoom(count, size))
+        size *= 2;
+    if (size == m_slots.size())
+        return;
+    std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(size));
+    m_mask = size - 1;
+    m_count = 0;
+    for (auto& slot : old) {
+        if (!slot.name.isNull())
+            add(slot.name, slot.answers);
+    }
+}
+
 void KPSafeSetValue::RecordProperties::add(const String& name, RecordProperty answers)
 {
-    if ((m_count + 1) * 2 > m_slots.size())
+    if (!hasRoom(m_count + 1, m_slots.size()))
         grow();
     size_t i = name.hash() & m_mask;
     while (!m_slots[i].name.isNull())
@@ -106,13 +124,7 @@ void KPSafeSetValue::RecordProperties::add(const String& name, RecordProperty an
 
 void KPSafeSetValue::RecordProperties::grow()
 {
-    std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<size_t>(16, m_slots.size() * 2)));
-    m_mask = m_slots.size() - 1;
-    m_count = 0;
-    for (auto& slot : old) {
-        if (!slot.name.isNull())
-            add(slot.name, slot.answers);
-    }
+    reserve(m_count + 1);
 }
 
 RefPtr<KPClassHolder> KPSafeSetValue::propertyClass(const String& name, const Value& object)

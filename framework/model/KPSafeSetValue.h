@@ -58,6 +58,9 @@ public:
     // class declared, so a probe mostly ends at the first slot by comparing buffers.
     class RecordProperties {
     public:
+        // Room for that many names without growing: each size the table passes through is a block size
+        // the allocator may not have served yet, and it prepares four blocks of a new size at once.
+        void reserve(size_t count);
         void add(const Orvex::String& name, RecordProperty);
         // The answers for the key, or null when the class has no property of that name.
         const RecordProperty* find(const Orvex::String& key) const
@@ -78,6 +81,8 @@ public:
             Orvex::String name;
             RecordProperty answers;
         };
+        // Filled to three quarters at most, so that a large class's table stays within 4 KB.
+        static bool hasRoom(size_t count, size_t slots) { return count * 4 <= slots * 3; }
         void grow();
         std::vector<Slot> m_slots;
         size_t m_mask { 0 };

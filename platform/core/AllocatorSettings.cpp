@@ -60,9 +60,15 @@ void useHugePagesOnMainThread()
 // Freed memory stays committed for a second before it goes back to the kernel (mimalloc's default is
 // 25 ms): reading a document after another would otherwise fault all its pages in again, which on a
 // busy virtual machine costs more than the reading.
+//
+// A thread's first segment is committed when it is reserved, as its later ones are. Committed later,
+// its memory no longer counts as fresh from the kernel, so mimalloc zeroes the segment's 40 KB of page
+// descriptors itself: ten page faults for every thread that allocates, the threads of a single run
+// included. Committing reserves no memory on Linux; pages are still backed only when touched.
 const bool s_settingsApplied = [] {
     mi_option_set(mi_option_decommit_delay, 1000);
     mi_option_set(mi_option_segment_decommit_delay, 1000);
+    mi_option_set(mi_option_eager_commit_delay, 0);
     useHugePagesOnMainThread();
     return true;
 }();

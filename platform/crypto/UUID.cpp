@@ -22,10 +22,12 @@ void fillFromKernel(uint8_t* data, size_t size)
         }
         if (got < 0 && errno == EINTR)
             continue;
-        // No kernel entropy interface: fall back to the library's generator rather than fail.
-        thread_local std::mt19937_64 generator { std::random_device {}() };
+        // No kernel entropy interface: fall back to the library's source rather than fail. It is made
+        // here, not kept per thread: a generator's state in thread-local storage is set up by every
+        // thread the process starts.
+        std::random_device device;
         for (; filled < size; ++filled)
-            data[filled] = static_cast<uint8_t>(generator());
+            data[filled] = static_cast<uint8_t>(device());
     }
 }
 

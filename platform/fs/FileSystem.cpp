@@ -146,23 +146,62 @@ bool copyRecursively(const fs::path& from, const fs::path& to, std::error_code& 
     return true;
 }
 
-bool collectSubpaths(const fs::path& root, const fs::path& relative, std::vector<String>& out, std::error_code& code)
+// Reads the folder's entries ("." and ".." left out) through a buffer on the stack, handing the body
+// each name with its type as the listing tells it (DT_UNKNOWN where the file system does not). A
+// directory stream would allocate 32 KB for every folder it opens, memory that a short command faults
+// in for a listing of a few names. Answers 0, or the errno of the failure.
+template<typename Body> int readFolder(const std::string& folder, const Body& body)
 {
+    FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory)
+        return errno;
+    alignas(struct dirent64) char buffer[4096];
+    while (true) {
+        ssize_t got = ::getdents64(directory.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (got == 0)
+            return 0;
+        for (ssize_t offset = 0; offset < got;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + offset);
+            offset += entry->d_reclen;
+            std::string_view name(entry->d_name);
+            if (name != "." && name != "..")
+                body(name, entry->d_type);
+        }
+    }
+}
+
+// Whether the entry is a folder itself, not a link to one.
+bool isRealFolder(const std::string& folder, std::string_view name, unsigned char type)
+{
+    if (type != DT_UNKNOWN)
+        return type == DT_DIR;
+    struct stat info { };
+    return ::lstat((folder + "/" + std::string(name)).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int collectSubpaths(const std::string& root, const std::string& relative, std::vector<String>& out)
+{
+    std::string folder = relative.empty() ? root : root + "/" + relative;
     std::vector<std::pair<std::string, bool>> entries;
-    for (fs::directory_iterator it(root / relative, code), end; !code && it != end; it.increment(code)) {
-        bool folder = it->is_directory() && !it->is_symlink();
-        entries.emplace_back(it->path().filename().string(), folder);
-    }
-    if (code)
-        return false;
+    if (int code = readFolder(folder, [&](std::string_view name, unsigned char type) {
+            entries.emplace_back(std::string(name), isRealFolder(folder, name, type));
+        }))
+        return code;
     std::sort(entries.begin(), entries.end());
-    for (const auto& [name, folder] : entries) {
-        fs::path child = relative.empty() ? fs::path(name) : relative / name;
-        out.emplace_back(child.string());
-        if (folder && !collectSubpaths(root, child, out, code))
-            return false;
+    for (const auto& [name, isFolder] : entries) {
+        std::string child = relative.empty() ? name : relative + "/" + name;
+        out.emplace_back(child);
+        if (isFolder) {
+            if (int code = collectSubpaths(root, child, out))
+                return code;
+        }
     }
-    return true;
+    return 0;
 }
 
 } // namespace
@@ -469,8 +508,7 @@ bool createDirectory(const String& path, String* error)
 std::optional<std::vector<String>> subpathsOfDirectory(const String& path, String* error)
 {
     std::vector<String> out;
-    std::error_code code;
-    if (!collectSubpaths(fs::path(path.utf8()), fs::path(), out, code)) {
+    if (int code = collectSubpaths(path.utf8(), std::string(), out)) {
         fail(error, "list", path, code);
         return std::nullopt;
     }
@@ -479,9 +517,9 @@ std::optional<std::vector<String>> subpathsOfDirectory(const String& path, Strin
 
 namespace {
 
-EntryKind kindOf(const struct dirent& entry, const std::string& folder)
+EntryKind kindOf(unsigned char type, std::string_view name, const std::string& folder)
 {
-    switch (entry.d_type) {
+    switch (type) {
     case DT_REG:
         return EntryKind::File;
     case DT_DIR:
@@ -490,7 +528,7 @@ EntryKind kindOf(const struct dirent& entry, const std::string& folder)
         return EntryKind::Link;
     case DT_UNKNOWN: {
         struct stat info { };
-        if (::lstat((folder + "/" + entry.d_name).c_str(), &info) != 0)
+        if (::lstat((folder + "/" + std::string(name)).c_str(), &info) != 0)
             return EntryKind::Other;
         return S_ISREG(info.st_mode) ? EntryKind::File
             : S_ISDIR(info.st_mode)  ? EntryKind::Folder
@@ -507,20 +545,11 @@ EntryKind kindOf(const struct dirent& entry, const std::string& folder)
 std::optional<std::vector<DirectoryEntry>> contentsOfDirectory(const String& path, String* error)
 {
     std::string folder = path.utf8();
-    std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), ::closedir);
-    if (!directory) {
-        fail(error, "list", path, errno);
-        return std::nullopt;
-    }
     std::vector<DirectoryEntry> entries;
-    errno = 0;
-    while (const struct dirent* entry = ::readdir(directory.get())) {
-        if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
-            entries.push_back({ String(entry->d_name), kindOf(*entry, folder) });
-        errno = 0;
-    }
-    if (errno) {
-        fail(error, "list", path, errno);
+    if (int code = readFolder(folder, [&](std::string_view name, unsigned char type) {
+            entries.push_back({ String(name), kindOf(type, name, folder) });
+        })) {
+        fail(error, "list", path, code);
         return std::nullopt;
     }
     return entries;

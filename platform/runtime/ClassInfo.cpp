@@ -7,7 +7,9 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
+#include <type_traits>
 #include <unordered_set>
 
 namespace Orvex {
@@ -54,128 +56,194 @@ struct NameUnitsEqual {
 
 using Accessor = ClassInfo& (*)();
 
+// What a lookup by name finds: the accessor that makes the class, or the class itself when it was
+// registered made; both null when nothing is registered under the name.
 struct RegisteredClass {
     Accessor accessor { nullptr };
-    // Made on the first lookup, unless the class was registered made.
     const ClassInfo* info { nullptr };
 };
 
-// The registered classes by name: open addressing over one array, so that indexing the thousand or so
-// classes of the framework at the first lookup allocates nothing per class.
+// A registered name: the bytes of a record's, or the units of a class registered made.
+struct SlotName {
+    const char* bytes { nullptr };
+    std::u16string_view units;
+
+    size_t hash() const { return bytes ? NameUnitsHash {}(std::string_view(bytes)) : NameUnitsHash {}(units); }
+    // Compared without measuring the record's name first.
+    template<typename Unit> bool matches(std::basic_string_view<Unit> name) const
+    {
+        if (!bytes) {
+            if constexpr (std::is_same_v<Unit, char16_t>)
+                return name == units;
+            else
+                return NameUnitsEqual {}(name, units);
+        }
+        for (size_t i = 0; i < name.size(); ++i) {
+            if (!bytes[i] || static_cast<unsigned char>(bytes[i]) != static_cast<std::make_unsigned_t<Unit>>(name[i]))
+                return false;
+        }
+        return !bytes[name.size()];
+    }
+};
+
+// The registered classes by name: open addressing over one array of four-byte slots, each the number
+// of a registered class (its record's place among the records handed in, or its place among the
+// classes registered made) plus one, zero for a free slot. Indexing the framework's classes at the first
+// lookup allocates nothing per class, and the table spans one page: each page a process writes costs it
+// a fault, however little of the page it uses.
 class ClassTable {
 public:
-    struct Slot {
-        std::string_view name;
-        RegisteredClass entry;
-    };
+    static constexpr uint32_t madeClass = uint32_t(1) << 31;
 
     size_t size() const { return m_count; }
 
-    void reserve(size_t count)
+    // Filled to three quarters at most: the framework's seven hundred or so classes then fit 4 KB,
+    // a block size that the process allocates anyway (the allocator prepares four blocks of a size
+    // it has not served yet, writing into each).
+    template<typename NameOf> void reserve(size_t count, const NameOf& nameOf)
     {
-        if (count * 2 <= m_slots.size())
+        auto fits = [count](size_t slots) { return count * 4 <= slots * 3; };
+        if (fits(m_slots.size()))
             return;
         size_t wanted = 16;
-        while (wanted < count * 2)
+        while (!fits(wanted))
             wanted *= 2;
-        if (wanted > m_slots.size())
-            rehash(wanted);
+        rehash(wanted, nameOf);
     }
 
-    void insertOrAssign(std::string_view name, RegisteredClass entry)
+    template<typename Unit, typename NameOf>
+    void insertOrAssign(std::basic_string_view<Unit> name, uint32_t number, const NameOf& nameOf)
     {
-        reserve(m_count + 1);
-        Slot& slot = slotFor(name);
-        if (slot.name.data() == nullptr) {
-            slot.name = name;
+        reserve(m_count + 1, nameOf);
+        uint32_t& slot = slotFor(name, NameUnitsHash {}(name), nameOf);
+        if (!slot)
             ++m_count;
-        }
-        slot.entry = entry;
+        slot = number + 1;
     }
 
-    // The entry of the name, or null.
-    template<typename Unit> RegisteredClass* find(std::basic_string_view<Unit> name)
+    // The number of the class registered under the name, if any.
+    template<typename Unit, typename NameOf> std::optional<uint32_t> find(std::basic_string_view<Unit> name, const NameOf& nameOf) const
     {
         if (m_slots.empty())
-            return nullptr;
-        Slot& slot = slotFor(name);
-        return slot.name.data() ? &slot.entry : nullptr;
+            return std::nullopt;
+        uint32_t slot = const_cast<ClassTable*>(this)->slotFor(name, NameUnitsHash {}(name), nameOf);
+        return slot ? std::optional<uint32_t>(slot - 1) : std::nullopt;
     }
 
     template<typename Body> void forEach(const Body& body) const
     {
-        for (const Slot& slot : m_slots) {
-            if (slot.name.data())
-                body(slot.name, slot.entry);
+        for (uint32_t slot : m_slots) {
+            if (slot)
+                body(slot - 1);
         }
     }
 
 private:
     // The name's slot, or the free slot where it would go.
-    template<typename Unit> Slot& slotFor(std::basic_string_view<Unit> name)
+    template<typename Unit, typename NameOf> uint32_t& slotFor(std::basic_string_view<Unit> name, size_t hash, const NameOf& nameOf)
     {
         size_t mask = m_slots.size() - 1;
-        for (size_t index = NameUnitsHash {}(name) & mask;; index = (index + 1) & mask) {
-            Slot& slot = m_slots[index];
-            if (!slot.name.data() || NameUnitsEqual {}(slot.name, name))
+        for (size_t index = hash & mask;; index = (index + 1) & mask) {
+            uint32_t& slot = m_slots[index];
+            if (!slot || nameOf(slot - 1).matches(name))
                 return slot;
         }
     }
 
-    void rehash(size_t capacity)
+    template<typename NameOf> void rehash(size_t capacity, const NameOf& nameOf)
     {
-        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(capacity));
-        for (const Slot& slot : old) {
-            if (slot.name.data())
-                slotFor(slot.name) = slot;
+        std::vector<uint32_t> old = std::exchange(m_slots, std::vector<uint32_t>(capacity));
+        size_t mask = capacity - 1;
+        for (uint32_t slot : old) {
+            if (!slot)
+                continue;
+            size_t index = nameOf(slot - 1).hash() & mask;
+            while (m_slots[index])
+                index = (index + 1) & mask;
+            m_slots[index] = slot;
         }
     }
 
-    std::vector<Slot> m_slots;
+    std::vector<uint32_t> m_slots;
     size_t m_count { 0 };
 };
 
 struct Registry {
     std::shared_mutex mutex;
-    // Registered and not yet indexed, in order of registration: whole files' records and single
-    // classes. The indexing waits for the first lookup, so that loading a library costs nothing per class.
-    std::vector<std::pair<const ClassRecord*, const ClassRecord*>> unindexed;
-    size_t unindexedCount { 0 };
+    // Every file's records and every class registered one at a time, in order of registration; a
+    // record's number is its place in this order. The records from `indexed` on wait for the first
+    // lookup, so that loading a library costs nothing per class.
+    struct Records {
+        const ClassRecord* begin;
+        const ClassRecord* end;
+        uint32_t first;
+    };
+    std::vector<Records> records;
+    uint32_t recordCount { 0 };
+    uint32_t indexed { 0 };
     // The files whose records were handed in, by their first record.
     std::vector<const ClassRecord*> registeredFiles;
     // The records of classes registered one at a time.
     std::deque<ClassRecord> singleRecords;
+    // The classes registered made, numbered from `ClassTable::madeClass`.
+    std::deque<const ClassInfo*> madeClasses;
     ClassTable classes;
-    // The names of classes registered made, which the index's keys view.
-    std::deque<std::string> madeNames;
     std::unordered_map<String, std::vector<String>> protocols;
     // The number of registered classes when every one of them was last declared.
     size_t classesDeclared { 0 };
 
+    const ClassRecord& record(uint32_t number) const
+    {
+        for (const Records& files : records) {
+            if (number < files.first + static_cast<uint32_t>(files.end - files.begin))
+                return files.begin[number - files.first];
+        }
+        __builtin_unreachable();
+    }
+    RegisteredClass entry(uint32_t number) const
+    {
+        if (number & ClassTable::madeClass)
+            return { nullptr, madeClasses[number & ~ClassTable::madeClass] };
+        return { record(number).accessor, nullptr };
+    }
+    SlotName nameOf(uint32_t number) const
+    {
+        if (number & ClassTable::madeClass)
+            return { nullptr, madeClasses[number & ~ClassTable::madeClass]->name().view() };
+        return { record(number).name, {} };
+    }
+    auto names() const
+    {
+        return [this](uint32_t number) { return nameOf(number); };
+    }
+
     void addLocked(const ClassRecord* begin, const ClassRecord* end)
     {
-        unindexed.emplace_back(begin, end);
-        unindexedCount += static_cast<size_t>(end - begin);
+        records.push_back({ begin, end, recordCount });
+        recordCount += static_cast<uint32_t>(end - begin);
     }
     void indexLocked()
     {
-        classes.reserve(classes.size() + unindexedCount);
-        for (const auto& [begin, end] : unindexed) {
-            for (const ClassRecord* record = begin; record < end; ++record) {
-                if (record->name)
-                    classes.insertOrAssign(std::string_view(record->name), RegisteredClass { record->accessor, nullptr });
+        if (indexed == recordCount)
+            return;
+        classes.reserve(classes.size() + (recordCount - indexed), names());
+        for (const Records& files : records) {
+            for (const ClassRecord* record = files.begin; record < files.end; ++record) {
+                uint32_t number = files.first + static_cast<uint32_t>(record - files.begin);
+                if (number >= indexed && record->name)
+                    classes.insertOrAssign(std::string_view(record->name), number, names());
             }
         }
-        unindexed.clear();
-        unindexedCount = 0;
+        indexed = recordCount;
     }
-    size_t countLocked() const { return classes.size() + unindexedCount; }
+    size_t countLocked() const { return classes.size() + (recordCount - indexed); }
     // The class registered under the name, made or not; an empty entry where none is.
-    RegisteredClass findLocked(std::u16string_view name)
+    RegisteredClass findLocked(std::u16string_view name) const
     {
-        RegisteredClass* found = classes.find(name);
-        return found ? *found : RegisteredClass {};
+        std::optional<uint32_t> found = classes.find(name, names());
+        return found ? entry(*found) : RegisteredClass {};
     }
+    bool isIndexed() const { return indexed == recordCount; }
 };
 
 Registry& registry()
@@ -341,7 +409,7 @@ const ClassInfo* ClassInfo::named(const String& name)
     bool indexed = false;
     {
         std::shared_lock lock(r.mutex);
-        indexed = r.unindexed.empty();
+        indexed = r.isIndexed();
         if (indexed)
             entry = r.findLocked(name.view());
     }
@@ -353,12 +421,8 @@ const ClassInfo* ClassInfo::named(const String& name)
     if (entry.info || !entry.accessor)
         return entry.info;
     // Made outside the lock: making a class makes its superclasses, which may register themselves.
-    const ClassInfo* info = &entry.accessor();
-    std::unique_lock lock(r.mutex);
-    RegisteredClass* found = r.classes.find(name.view());
-    if (found && found->accessor == entry.accessor)
-        found->info = info;
-    return info;
+    // The accessor answers the same class at every call.
+    return &entry.accessor();
 }
 
 void ClassInfo::registerClass(const ClassInfo& info)
@@ -366,8 +430,9 @@ void ClassInfo::registerClass(const ClassInfo& info)
     auto& r = registry();
     std::unique_lock lock(r.mutex);
     r.indexLocked();
-    const std::string& name = r.madeNames.emplace_back(info.name().utf8());
-    r.classes.insertOrAssign(std::string_view(name), RegisteredClass { nullptr, &info });
+    uint32_t number = ClassTable::madeClass | static_cast<uint32_t>(r.madeClasses.size());
+    r.madeClasses.push_back(&info);
+    r.classes.insertOrAssign(info.name().view(), number, r.names());
 }
 
 bool ClassInfo::registerClass(const char* name, ClassInfo& (*accessor)())
@@ -395,26 +460,21 @@ bool ClassInfo::registerRecords(const ClassRecord* begin, const ClassRecord* end
 std::vector<const ClassInfo*> ClassInfo::allClasses()
 {
     auto& r = registry();
-    std::vector<std::pair<std::string_view, Accessor>> unmade;
+    std::vector<Accessor> unmade;
     std::vector<const ClassInfo*> result;
     {
         std::unique_lock lock(r.mutex);
         r.indexLocked();
-        r.classes.forEach([&](std::string_view name, const RegisteredClass& entry) {
+        r.classes.forEach([&](uint32_t number) {
+            RegisteredClass entry = r.entry(number);
             if (entry.info)
                 result.push_back(entry.info);
             else
-                unmade.emplace_back(name, entry.accessor);
+                unmade.push_back(entry.accessor);
         });
     }
-    for (const auto& [name, accessor] : unmade) {
-        const ClassInfo* info = &accessor();
-        result.push_back(info);
-        std::unique_lock lock(r.mutex);
-        RegisteredClass* found = r.classes.find(name);
-        if (found && found->accessor == accessor)
-            found->info = info;
-    }
+    for (Accessor accessor : unmade)
+        result.push_back(&accessor());
     return result;
 }
 

@@ -108,11 +108,16 @@ template<typename Matches, typename Make>
     Probe first = probe(firstSlots, hash, matches, firstIndex, found);
     if (first == Probe::Found)
         return String::fromImpl(found);
-    size_t index;
-    Probe result = probe(slots, hash, matches, index, found);
-    if (result == Probe::Found)
-        return String::fromImpl(found);
     bool intoFirst = first == Probe::Free && firstCount < firstMaximumCount;
+    // While every text is in the small table the large one is not read: reading a slot faults its
+    // page in, and the hashes would reach most of its pages.
+    size_t index = 0;
+    Probe result = Probe::Free;
+    if (!intoFirst || count.load(std::memory_order_relaxed) > firstCount) {
+        result = probe(slots, hash, matches, index, found);
+        if (result == Probe::Found)
+            return String::fromImpl(found);
+    }
     if ((!intoFirst && result == Probe::Exhausted) || !hasRoomFor(use))
         return {};
     // Static: never freed, so handing the reference to the table leaks nothing that could be reclaimed.

@@ -790,15 +790,16 @@ private:
     // text at a position of an object is most often the one read at that position and depth before:
     // when the bytes are the same, so is its static text, found without hashing or searching the table.
     // These are the hints for the first positions of an object at the current depth, or null when it is
-    // nested deeper than hints are kept.
+    // nested deeper than hints are kept. Each depth's are made when an object first opens there: a
+    // document reaches few of the depths, and memory that is written costs a fault per page.
     EntryHints* hintsOfDepth()
     {
-        static constexpr size_t hintedDepths = 16;
         if (m_depth > hintedDepths)
             return nullptr;
-        if (m_hints.empty())
-            m_hints.resize(hintedDepths * hintedPositions);
-        return &m_hints[(m_depth - 1) * hintedPositions];
+        std::unique_ptr<EntryHints[]>& hints = m_hints[m_depth - 1];
+        if (!hints)
+            hints = std::make_unique<EntryHints[]>(hintedPositions);
+        return hints.get();
     }
 
     // Inline where keys are read, since most are the text hinted: only the other texts cost a call.
@@ -1139,7 +1140,8 @@ private:
     // Whether the last string read is the one static text for its bytes.
     bool m_textShared { false };
     // The key and the text value at each depth (up to 16) and position of an object, read before.
-    std::vector<EntryHints> m_hints;
+    static constexpr size_t hintedDepths = 16;
+    std::array<std::unique_ptr<EntryHints[]>, hintedDepths> m_hints;
     RecentTexts m_recentTexts;
     // Whether the values made stay in the document until it is read, so that their texts may be shared.
     bool m_recentTextsAllowed { false };

@@ -376,7 +376,9 @@ private:
 
     static constexpr size_t maximumChunkSize = 1 << 20;
     std::vector<std::pair<std::unique_ptr<char[]>, size_t>> m_chunks;
-    size_t m_nextChunkSize { 4096 };
+    // Most texts written are short (a record, an answer), and a thread's first block of 4 KB costs it
+    // four pages: the allocator prepares four blocks of a size it has not served yet, writing into each.
+    size_t m_nextChunkSize { 512 };
     size_t m_total { 0 };
     char* m_cursor { nullptr };
     char* m_limit { nullptr };

@@ -176,6 +176,28 @@ TEST(ValueModel, ClassRegistryAndKindTests)
     EXPECT_TRUE(Value("x").isKindOf(Object::staticClass()));
 }
 
+// The index compares a looked-up name with a registered one unit by unit, ending at the registered
+// name's terminator: a name that only begins or extends a registered one, or differs beyond Latin-1
+// in a unit whose low byte matches, names no class.
+TEST(ValueModel, ClassNamesMatchWholeAndExactly)
+{
+    struct Case {
+        std::u16string name;
+        const ClassInfo* expected;
+    } cases[] = {
+        { u"TestEmployee", &TestEmployee::staticClass() },
+        { u"TestPerson", &TestPerson::staticClass() },
+        { u"TestEmploye", nullptr },
+        { u"TestEmployees", nullptr },
+        { std::u16string(u"TestEmployee\0", 13), nullptr },
+        { u"TestEmploy\u0165e", nullptr },
+        { u"TestEmploy\u0165", nullptr },
+        { u"", nullptr },
+    };
+    for (const Case& entry : cases)
+        EXPECT_EQ(ClassInfo::named(String(entry.name)), entry.expected) << String(entry.name).utf8();
+}
+
 TEST(ValueModel, KeyValueCodingOnObjectsAndContainers)
 {
     auto person = make<TestEmployee>();
