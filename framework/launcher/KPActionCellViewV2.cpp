@@ -1,5 +1,6 @@
 #include "launcher/KPActionCellViewV2.h"
 
+#include "core/SplitMix64.h"
 #include "glance/KPGlance.h"
 #include "glance/KPGlanceBadge.h"
 #include "glance/KPGlanceView.h"
@@ -102,7 +103,7 @@ RefPtr<Label> KPActionCellViewV2::makeCaption()
 
 LayerAnimation KPActionCellViewV2::getQuiveringAnimation()
 {
-    thread_local std::mt19937 generator { std::random_device {}() };
+    thread_local SplitMix64 generator = SplitMix64::seeded();
     LayerAnimation wobble;
     wobble.keyPath = LayerAnimation::rotationKeyPath;
     wobble.fromValue = -0.0232711;

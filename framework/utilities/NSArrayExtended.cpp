@@ -1,5 +1,6 @@
 #include "utilities/NSArrayExtended.h"
 
+#include "core/SplitMix64.h"
 #include "model/KPJSONSerializer.h"
 #include "model/KPSerializable.h"
 
@@ -38,31 +39,11 @@ String componentsJoinedByString(
     return out.toString();
 }
 
-namespace {
-
-// SplitMix64: one word of state. Thread-local storage is set up by every thread the process starts, and
-// the library's Mersenne twister would put 2.5 KB of it there for a pick that most threads never make.
-struct PickGenerator {
-    using result_type = uint64_t;
-    static constexpr result_type min() { return 0; }
-    static constexpr result_type max() { return ~result_type(0); }
-    result_type operator()()
-    {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    uint64_t state;
-};
-
-} // namespace
-
 Value anyObject(const Array& array)
 {
     if (array.count() < 2)
         return array.first();
-    thread_local PickGenerator generator { (uint64_t(std::random_device {}()) << 32) | std::random_device {}() };
+    thread_local SplitMix64 generator = SplitMix64::seeded();
     std::uniform_int_distribution<size_t> pick(0, array.count() - 1);
     return array[pick(generator)];
 }
