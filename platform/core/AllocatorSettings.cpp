@@ -2,6 +2,7 @@
 #if defined(ORVEX_MIMALLOC)
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <mimalloc.h>
 #include <sys/mman.h>
 #include <sys/sysinfo.h>
@@ -64,11 +65,25 @@ void useHugePagesOnMainThread()
 // A thread's first segment is committed when it is reserved, as its later ones are. Committed later,
 // its memory no longer counts as fresh from the kernel, so mimalloc zeroes the segment's 40 KB of page
 // descriptors itself: ten page faults for every thread that allocates, the threads of a single run
-// included. Committing reserves no memory on Linux; pages are still backed only when touched.
+// included. Pages are still backed only when touched, but the whole segment (32 MB) counts against the
+// kernel's commit limit at once: where the kernel holds every process to that limit (strict
+// overcommit), threads keep the delay, so that a process of many threads does not reach it.
+bool kernelCommitsStrictly()
+{
+    int setting = open("/proc/sys/vm/overcommit_memory", O_RDONLY | O_CLOEXEC);
+    if (setting < 0)
+        return false;
+    char mode = 0;
+    bool read = ::read(setting, &mode, 1) == 1;
+    close(setting);
+    return read && mode == '2';
+}
+
 const bool s_settingsApplied = [] {
     mi_option_set(mi_option_decommit_delay, 1000);
     mi_option_set(mi_option_segment_decommit_delay, 1000);
-    mi_option_set(mi_option_eager_commit_delay, 0);
+    if (!kernelCommitsStrictly())
+        mi_option_set(mi_option_eager_commit_delay, 0);
     useHugePagesOnMainThread();
     return true;
 }();
