@@ -11,6 +11,7 @@
 #include "model/KPActionDataSource.h"
 #include "model/KPActionEntry.h"
 #include "model/KPJSONSerializer.h"
+#include "model/KPSerializer.h"
 #include "notify/NotificationCenter.h"
 #include "runtime/Array.h"
 #include "runtime/Data.h"
@@ -640,14 +641,17 @@ void KPFavoritesDataSource::registerActionUsage(const KPAction& action)
         return;
     dataSource();
     Position here = position();
-    auto usage = make<KPActionUsage>(action.uid(), Date::now(), here.location, here.locationState);
-    // The list holds the record as a load of the suite reads it back (its date to the microsecond), so
-    // that a ranking from the list here and one from the suite's records agree.
-    try {
-        if (auto read = decodeUsages(Value(String("[" + usage->storedJSON() + "]"))); read.size() == 1)
-            usage = read.front();
-    } catch (const Exception& exception) {
-        logException(exception);
+    // The list holds the record as a load of the suite reads it back (its date to the microsecond, a
+    // place as its stored text reads), so that a ranking from the list here and one from the suite's
+    // records agree.
+    auto usage = make<KPActionUsage>(action.uid(), KPSerializer::dateAsStored(Date::now()), here.location, here.locationState);
+    if (here.location) {
+        try {
+            if (auto read = decodeUsages(Value(String("[" + usage->storedJSON() + "]"))); read.size() == 1)
+                usage = read.front();
+        } catch (const Exception& exception) {
+            logException(exception);
+        }
     }
     bool first = false;
     {

@@ -276,6 +276,11 @@ std::string KPSerializer::dateValueText(double secondsSinceReferenceDate)
     return "NSDate(" + NumberText::formatDouble(secondsSinceReferenceDate, fixed) + ")";
 }
 
+Date KPSerializer::dateAsStored(Date date)
+{
+    return valueForString(String(dateValueText(date.timeIntervalSinceReferenceDate()))).date();
+}
+
 Value KPSerializer::objectForURLValue(const URL* url)
 {
     if (!url)

@@ -43,6 +43,8 @@ public:
     static Orvex::Value objectForDateValue(const Orvex::Value& date);
     // The text objectForDateValue stores for a date ("NSDate(<seconds since 2001>)"), in UTF-8.
     static std::string dateValueText(double secondsSinceReferenceDate);
+    // The date that text reads back as (its seconds to the microsecond).
+    static Orvex::Date dateAsStored(Orvex::Date);
     static Orvex::Value objectForURLValue(const Orvex::URL* url);
     static Orvex::Value objectForColorValue(const Orvex::Color* color);
     static Orvex::Value objectForPointValue(Orvex::Point point);

@@ -277,11 +277,20 @@ UserDefaults::WriteResult UserDefaults::writeData(std::string_view bytes, const 
 UserDefaults::WriteResult UserDefaults::writeEncoded(const String& key, const std::string& stored, const std::string& encoded)
 {
     std::lock_guard lock(m_mutex);
-    m_keptReads.erase(stored);
+    // A value that transactions read and write (a run's usage records) is kept as written: the next
+    // transaction reads it without the file while no other connection changed the file.
+    auto kept = m_keptReads.find(stored);
+    bool keepWritten = m_transactionDepth && kept != m_keptReads.end();
+    if (!keepWritten && kept != m_keptReads.end())
+        m_keptReads.erase(kept);
     bool changed = false;
     // Only a change leaves something to synchronize.
-    if (!perform(Access::Use, "write", key, [&](SuiteDatabase& database) { return database.write(stored, encoded, &changed); }))
+    if (!perform(Access::Use, "write", key, [&](SuiteDatabase& database) { return database.write(stored, encoded, &changed); })) {
+        m_keptReads.erase(stored);
         return WriteResult::Failed;
+    }
+    if (keepWritten)
+        m_keptReads.insert_or_assign(stored, KeptRead { m_transactionVersion, decodeStored(key, encoded) });
     if (changed && !m_transactionDepth)
         m_unsynchronized = true;
     return changed ? WriteResult::Changed : WriteResult::Unchanged;

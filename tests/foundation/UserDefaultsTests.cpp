@@ -431,13 +431,16 @@ TEST_F(UserDefaultsTest, AValueReadInTransactionsFollowsEveryChange)
     suite->setInteger(1, "limit");
     std::string path = suiteFile().string();
 
-    int runs = 0;
-    // What a run's record does: read the limit and write a record in one transaction.
+    // What the file holds as the record.
+    int64_t record = 0;
+    // What a run's record does: read the limit and the stored record and write the record over it, in
+    // one transaction.
     auto recordRun = [&] {
         int64_t limit = -1;
         EXPECT_TRUE(suite->performTransaction([&] {
             limit = suite->integerForKey("limit");
-            suite->setInteger(++runs, "record");
+            EXPECT_EQ(suite->integerForKey("record"), record);
+            suite->setInteger(++record, "record");
         }));
         return limit;
     };
@@ -451,6 +454,7 @@ TEST_F(UserDefaultsTest, AValueReadInTransactionsFollowsEveryChange)
         { "none since", [] { }, 1 },
         { "another connection's write", [&] { other->setInteger(2, "limit"); }, 2 },
         { "another connection's write of another key", [&] { other->setInteger(1, "unrelated"); }, 2 },
+        { "another connection's write of the record", [&] { other->setInteger(record += 10, "record"); }, 2 },
         { "this object's own write", [&] { suite->setInteger(3, "limit"); }, 3 },
         { "a write read back in a transaction",
             [&] {
@@ -478,6 +482,7 @@ TEST_F(UserDefaultsTest, AValueReadInTransactionsFollowsEveryChange)
                     fs::rename(path + suffix, path + ".aside" + suffix);
                 fs::remove(path + "-shm");
                 make<UserDefaults>("fresh", suite->databasePath())->setInteger(9, "limit");
+                record = 0;
             },
             9 },
     };
@@ -486,7 +491,7 @@ TEST_F(UserDefaultsTest, AValueReadInTransactionsFollowsEveryChange)
         EXPECT_EQ(recordRun(), step.limit) << "after " << step.change;
         EXPECT_EQ(recordRun(), step.limit) << "again after " << step.change;
     }
-    EXPECT_EQ(suite->integerForKey("record"), runs) << "every run's record was written";
+    EXPECT_EQ(suite->integerForKey("record"), record) << "every run's record was written";
 }
 
 TEST_F(UserDefaultsTest, ACopyTakenBackGivesExactlyTheCopiedSuite)
