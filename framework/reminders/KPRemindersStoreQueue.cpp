@@ -129,8 +129,10 @@ bool KPRemindersStoreQueue::post(std::function<void()> work)
 
 void KPRemindersStoreQueue::finish()
 {
+    // Let go after the lock, as the exit does: dropped work may hold the last reference to the owner.
+    decltype(m_state->work) dropped;
     std::unique_lock lock(m_state->mutex);
-    m_state->work.clear();
+    dropped.swap(m_state->work);
     m_state->stopping = true;
     m_state->finished = true;
     m_state->condition.notify_all();

@@ -109,11 +109,12 @@ template<typename Matches, typename Make>
     if (first == Probe::Found)
         return String::fromImpl(found);
     bool intoFirst = first == Probe::Free && firstCount < firstMaximumCount;
-    // While every text is in the small table the large one is not read: reading a slot faults its
-    // page in, and the hashes would reach most of its pages.
+    // A text the small table has room for is not in the large one: a text goes there only when its run
+    // in the small table, or the small table, is full, and neither empties. So the large table is read
+    // only when needed (reading a slot faults its page in).
     size_t index = 0;
     Probe result = Probe::Free;
-    if (!intoFirst || count.load(std::memory_order_relaxed) > firstCount) {
+    if (!intoFirst) {
         result = probe(slots, hash, matches, index, found);
         if (result == Probe::Found)
             return String::fromImpl(found);
