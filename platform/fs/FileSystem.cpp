@@ -1,5 +1,6 @@
 #include "fs/FileSystem.h"
 
+#include "fs/FolderEntries.h"
 #include "loop/Thread.h"
 #include "runtime/Format.h"
 #include "runtime/Log.h"
@@ -146,33 +147,13 @@ bool copyRecursively(const fs::path& from, const fs::path& to, std::error_code& 
     return true;
 }
 
-// Reads the folder's entries ("." and ".." left out) through a buffer on the stack, handing the body
-// each name with its type as the listing tells it (DT_UNKNOWN where the file system does not). A
-// directory stream would allocate 32 KB for every folder it opens, memory that a short command faults
-// in for a listing of a few names. Answers 0, or the errno of the failure.
+// The entries of the folder at the path, as forEachFolderEntry hands them.
 template<typename Body> int readFolder(const std::string& folder, const Body& body)
 {
     FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!directory)
         return errno;
-    alignas(struct dirent64) char buffer[4096];
-    while (true) {
-        ssize_t got = ::getdents64(directory.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (got == 0)
-            return 0;
-        for (ssize_t offset = 0; offset < got;) {
-            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + offset);
-            offset += entry->d_reclen;
-            std::string_view name(entry->d_name);
-            if (name != "." && name != "..")
-                body(name, entry->d_type);
-        }
-    }
+    return forEachFolderEntry(directory.get(), body);
 }
 
 // Whether the entry is a folder itself, not a link to one.

@@ -1,10 +1,10 @@
 #include "fs/StoreFiles.h"
 
+#include "fs/FolderEntries.h"
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -47,21 +47,18 @@ namespace {
 // Calls the visitor with each visible entry of the folder and its stat (symbolic links followed).
 template<typename Visit> void visit(const String& folder, Visit visitor)
 {
-    std::string base = folder.utf8();
-    DIR* directory = ::opendir(base.c_str());
-    if (!directory)
+    int directory = ::open(folder.utf8().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0)
         return;
-    base += "/";
-    std::string path;
-    while (struct dirent* entry = ::readdir(directory)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        path.assign(base).append(entry->d_name);
+    forEachFolderEntry(directory, [&](std::string_view name, unsigned char) {
+        if (name.empty() || name[0] == '.')
+            return;
+        // The listing ends each name with a zero byte.
         struct stat info;
-        if (::stat(path.c_str(), &info) == 0)
-            visitor(std::string_view(entry->d_name), info);
-    }
-    ::closedir(directory);
+        if (::fstatat(directory, name.data(), &info, 0) == 0)
+            visitor(name, info);
+    });
+    ::close(directory);
 }
 
 template<typename Accept> std::vector<String> list(const String& folder, Accept accept)
@@ -110,21 +107,12 @@ void FolderReader::forEachEntryWithExtension(const char* extension, const std::f
 {
     if (m_folder < 0)
         return;
-    int listing = ::dup(m_folder);
-    DIR* directory = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (!directory) {
-        if (listing >= 0)
-            ::close(listing);
-        return;
-    }
-    ::rewinddir(directory);
     std::string suffix = std::string(".") + extension;
-    while (struct dirent* entry = ::readdir(directory)) {
-        std::string_view name(entry->d_name);
+    forEachFolderEntry(m_folder, [&](std::string_view name, unsigned char type) {
+        // The listing ends each name with a zero byte, so the visitor takes it as it is.
         if (!name.empty() && name[0] != '.' && hasExtension(name, suffix))
-            visit(entry->d_name, entry->d_type);
-    }
-    ::closedir(directory);
+            visit(name.data(), type);
+    });
 }
 
 std::vector<FileEntry> FolderReader::filesWithExtension(const char* extension) const
