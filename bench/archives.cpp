@@ -59,11 +59,6 @@ fs::path workFolder(const char* name)
     return path;
 }
 
-int runQuietly(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str());
-}
-
 // The files, made once: a third prose-like text, a third random bytes (as photos and archives are to a
 // compressor), a third long runs with some noise, in sizes from 4 KB to 4 MB spread over ten folders.
 std::vector<std::string> sourceFiles()
@@ -131,7 +126,7 @@ bool orvexCompress(const fs::path& archive)
 
 bool zipCompress(const fs::path& archive)
 {
-    return runQuietly("cd '" + sourceFolder().string() + "' && zip -q -r -6 '" + archive.string() + "' .") == 0;
+    return OrvexBench::runProgram({ "zip", "-q", "-r", "-6", archive.string(), "." }, sourceFolder().string());
 }
 
 // The entries of an archive with their sizes, as zipinfo lists them.
@@ -219,7 +214,7 @@ fs::path unzipDestination()
 
 size_t unzipUncompress(std::vector<std::string>* paths)
 {
-    if (runQuietly("unzip -q -o '" + archiveToUnpack().string() + "' -d '" + unzipDestination().string() + "'") != 0)
+    if (!OrvexBench::runProgram({ "unzip", "-q", "-o", archiveToUnpack().string(), "-d", unzipDestination().string() }))
         return 0;
     size_t count = 0;
     for (const auto& entry : fs::recursive_directory_iterator(unzipDestination())) {
@@ -285,7 +280,7 @@ void expectSameWork()
     std::printf("compress: %zu files; our archive %ju bytes with %zu entries, zip's %ju bytes with %zu\n", sourceFiles().size(),
         uintmax_t(fs::file_size(ours)), ourEntries.size(), uintmax_t(fs::file_size(theirs)), theirEntries.size());
     OrvexBench::expectSame("the archives' entries", ourEntries == theirEntries && ourEntries.size() == sourceFiles().size());
-    OrvexBench::expectSame("our archive passes unzip -t", runQuietly("unzip -tq '" + ours.string() + "'") == 0);
+    OrvexBench::expectSame("our archive passes unzip -t", OrvexBench::runProgram({ "unzip", "-tq", ours.string() }));
 
     std::vector<std::string> ourFiles;
     std::vector<std::string> theirFiles;

@@ -102,11 +102,6 @@ fs::path workFolder(const char* name)
     return folder;
 }
 
-int runQuietly(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str());
-}
-
 // Our backup: the stores written into a fresh folder in the backup layout, the saved files linked in,
 // and the archive made of it; the folder then goes on idle time, as the backup's own run leaves it.
 bool orvexBackup(const fs::path& archive)
@@ -133,7 +128,7 @@ const fs::path& peerFolder()
 
 bool zipBackup(const fs::path& archive)
 {
-    return runQuietly("cd '" + peerFolder().string() + "' && zip -q -r '" + archive.string() + "' .") == 0;
+    return OrvexBench::runProgram({ "zip", "-q", "-r", archive.string(), "." }, peerFolder().string());
 }
 
 // While it lives, the calling thread, and the threads it starts, may run on every CPU of the machine.
@@ -214,7 +209,7 @@ fs::path unzipDestination()
 
 bool unzipRestore()
 {
-    return runQuietly("unzip -q -o '" + restoreArchive().string() + "' -d '" + unzipDestination().string() + "'") == 0;
+    return OrvexBench::runProgram({ "unzip", "-q", "-o", restoreArchive().string(), "-d", unzipDestination().string() });
 }
 
 // What a restore left to remove: the scratch folders ours removes on idle time, the folder unzip filled.

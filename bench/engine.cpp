@@ -179,33 +179,15 @@ struct PerformerDispatch {
     }
 };
 
-void BM_DispatchLoopBare(benchmark::State& state)
+// Both are timed by the wall clock, the time a caller waits: the performer's main thread only waits.
+void BM_DispatchLoopPaired(benchmark::State& state)
 {
     setenv("ORVEX_HOME", dataRoot().path().c_str(), 1);
     BareDispatch bare;
-    double cpu = OrvexBench::cpuSeconds();
-    for (auto _ : state) {
-        if (!bare.run())
-            state.SkipWithError("the run failed or missed steps");
-    }
-    OrvexBench::reportCPUTime(state, cpu);
-}
-// Both dispatch benchmarks choose their iteration counts by the wall time, the time they are judged by:
-// the performer's main thread only waits, and its CPU time would ask for a thousand runs a repetition.
-BENCHMARK(BM_DispatchLoopBare)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_DispatchLoopThroughThePerformer(benchmark::State& state)
-{
-    setenv("ORVEX_HOME", dataRoot().path().c_str(), 1);
     PerformerDispatch performer;
-    double cpu = OrvexBench::cpuSeconds();
-    for (auto _ : state) {
-        if (!performer.run())
-            state.SkipWithError("the run failed or missed steps");
-    }
-    OrvexBench::reportCPUTime(state, cpu);
+    OrvexBench::measureInTurn(state, [&] { return performer.run(); }, [&] { return bare.run(); });
 }
-BENCHMARK(BM_DispatchLoopThroughThePerformer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DispatchLoopPaired)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -219,7 +201,6 @@ int main(int argc, char** argv)
     }
     OrvexBench::RatioTable table;
     table.compareLimit("queue and run a one-task action", "BM_QueueAndRunOneTaskAction", 100e-6);
-    table.comparePeer("100,000 steps through the performer, against the bare loop", "BM_DispatchLoopThroughThePerformer",
-        "BM_DispatchLoopBare", 1.2);
+    table.compareInTurn("100,000 steps through the performer, against the bare loop", "BM_DispatchLoopPaired", 1.2);
     return table.run(argc, argv);
 }

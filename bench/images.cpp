@@ -2,7 +2,8 @@
 // side with ImageMagick doing the same in this process through MagickWand (its start-up is paid once,
 // outside the timing, as ours is). Two pairs: both sides decoding every pixel, and both asking the JPEG
 // decoder for a reduced decode that still covers the result (ours through the decode options, the peer
-// through "jpeg:size"). Target: within 1.5 times ImageMagick's time.
+// through "jpeg:size"). Both run on one CPU, ImageMagick with OpenMP kept to one thread. Target: within
+// 1.5 times ImageMagick's time.
 
 #include "image/ImageCodec.h"
 #include "support/BenchSupport.h"
@@ -94,6 +95,7 @@ void expectSamePicture(const char* what, bool hinted)
 
 int main(int argc, char** argv)
 {
+    OrvexBench::keepOpenMPToOneThread(argv);
     MagickWandGenesis();
     expectSamePicture("full decode", false);
     expectSamePicture("reduced decode", true);

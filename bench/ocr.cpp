@@ -12,7 +12,6 @@
 #include "text/TextAttributes.h"
 #include <benchmark/benchmark.h>
 #include <cstdlib>
-#include <unistd.h>
 #include <memory>
 #include <string>
 #include <tesseract/baseapi.h>
@@ -173,13 +172,7 @@ BENCHMARK_CAPTURE(ocrBenchmark, page/tesseract, tesseractText)->Unit(benchmark::
 
 int main(int argc, char** argv)
 {
-    // The program keeps to one CPU: tesseract's OpenMP workers would only take turns on it, spinning
-    // while they wait, which on a busy machine stretches either side tenfold at random. The OpenMP
-    // runtime reads its limit as it loads, so the program starts again with the limit set.
-    if (!std::getenv("OMP_THREAD_LIMIT")) {
-        setenv("OMP_THREAD_LIMIT", "1", 1);
-        execv("/proc/self/exe", argv);
-    }
+    OrvexBench::keepOpenMPToOneThread(argv);
     std::string ours = orvexText();
     std::string peer = tesseractText();
     std::printf("A4 page: %zu characters read\n", ours.size());

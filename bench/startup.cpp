@@ -1,6 +1,7 @@
 // Start-up of the host's commands, each started as a person starts it (a new process, output to a file,
 // no display), in rounds in which every program is started once, one after the other, so that a change
-// of the machine's load reaches every side alike; a row is the ratio of two medians of wall time.
+// of the machine's load reaches every side alike; a row is the median of the ratios of the two sides'
+// wall times in each round.
 //
 // The yardsticks: a bare C++ program that links only the C++ runtime and prints a line; the floor, the
 // same program linked to the framework library (so its load, relocations and initialisers) that returns
@@ -24,6 +25,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <spawn.h>
 #include <sstream>
@@ -213,22 +215,24 @@ bool didItsWork(const Program& program)
     return output.find(program.expected) != std::string::npos;
 }
 
-// The medians that the benchmarks below report, by program name.
+// The medians of the figures that the benchmarks below report, by program name.
 std::map<std::string, double> s_seconds;
 
-void reportSeconds(benchmark::State& state, double seconds)
+// Reports one figure a repetition, in the order they were taken: a program's k-th repetition is its
+// start in round k, which the table pairs with the other programs' k-th.
+void registerFigures(const std::string& name, std::vector<double> figures)
 {
-    for (auto _ : state)
-        state.SetIterationTime(seconds);
-}
-
-void registerFigure(const std::string& name, double seconds)
-{
-    s_seconds[name] = seconds;
-    benchmark::RegisterBenchmark(name.c_str(), [seconds](benchmark::State& state) { reportSeconds(state, seconds); })
+    s_seconds[name] = median(figures);
+    auto next = std::make_shared<size_t>(0);
+    auto repetitions = static_cast<int>(figures.size());
+    benchmark::RegisterBenchmark(name.c_str(), [figures = std::move(figures), next](benchmark::State& state) {
+        double seconds = figures[std::min((*next)++, figures.size() - 1)];
+        for (auto _ : state)
+            state.SetIterationTime(seconds);
+    })
         ->UseManualTime()
         ->Iterations(1)
-        ->Repetitions(1);
+        ->Repetitions(repetitions);
 }
 
 std::string megabytes(double kilobytes)
@@ -303,24 +307,24 @@ int main(int argc, char** argv)
     for (const Program& program : programs) {
         double typical = median(seconds[program.name]);
         std::printf("%-15s %9.2f ms %12s\n", program.name.c_str(), typical * 1e3, megabytes(median(resident[program.name])).c_str());
-        registerFigure("start/" + program.name, typical);
+        registerFigures("start/" + program.name, seconds[program.name]);
     }
     // What a step costs once the program has started: the counting run less the one-task run.
     double perStep = (s_seconds["start/counting"] - s_seconds["start/run"]) / countedSteps;
     std::printf("a step of the counting run after start-up: %.2f us\n", perStep * 1e6);
-    registerFigure("step/counting", perStep);
+    registerFigures("step/counting", { perStep });
     std::fflush(stdout);
 
     OrvexBench::RatioTable table;
-    table.comparePeer("the floor: a program linked to the framework / bare program", "start/floor", "start/bare", 3);
-    table.comparePeer("orvex --help / bare program", "start/help", "start/bare", 2);
-    table.comparePeer("orvex list / the floor", "start/list", "start/floor", 1.5);
-    table.comparePeer("orvex run of a one-task action / the floor", "start/run", "start/floor", 1.5);
-    table.comparePeer("orvex run of a one-task action (" + megabytes(median(resident["run"])) + ") / python3 -c pass ("
+    table.comparePaired("the floor: a program linked to the framework / bare program", "start/floor", "start/bare", 3);
+    table.comparePaired("orvex --help / bare program", "start/help", "start/bare", 2);
+    table.comparePaired("orvex list / the floor", "start/list", "start/floor", 1.5);
+    table.comparePaired("orvex run of a one-task action / the floor", "start/run", "start/floor", 1.5);
+    table.comparePaired("orvex run of a one-task action (" + megabytes(median(resident["run"])) + ") / python3 -c pass ("
             + megabytes(median(resident["python"])) + ")",
         "start/run", "start/python", 1);
-    table.comparePeer("orvex-intents answering for a one-task action / the floor", "start/intents", "start/floor", 2);
-    table.comparePeer("orvex-share (the platform layer alone) / bare program", "start/share", "start/bare", 1.5);
+    table.comparePaired("orvex-intents answering for a one-task action / the floor", "start/intents", "start/floor", 2);
+    table.comparePaired("orvex-share (the platform layer alone) / bare program", "start/share", "start/bare", 1.5);
     table.reportPeer("orvex run counting to 100,000 / python3 counting to 100,000", "start/counting", "start/pythonCounting");
     table.report("a step of that run after start-up", "step/counting");
     return table.run(argc, argv);

@@ -5,8 +5,8 @@
 //
 // The mixed text repeats one line, so its phone number is asked of libphonenumber once and its answer
 // reused at every later place (each distinct number costs a parse of about 100 µs there; 1 MB of distinct
-// numbers, one in every 50 characters, takes seconds). Extract Data over 1 MB in 1.12 billion instructions a
-// run (136 ms, 1.36x, at load 19-21) while every place was asked; 451 million (57 ms, 0.57x) since.
+// numbers, one in every 50 characters, takes seconds). Extract Data must find the line's four data at
+// every line, in order.
 
 #include "engine/KPRuntimeActionContext.h"
 #include "runtime/Array.h"
@@ -39,18 +39,21 @@ const String& tenMegabytes()
     return text;
 }
 
+constexpr std::u16string_view mixedLine = u"Meet at 1600 Pennsylvania Avenue, Washington, DC 20500 on March 5, 2021; see https://example.com/a or call +1 (555) 010-0199. "
+                                          u"Plain words follow here to fill the line with text that holds no data at all.\n";
+
 const String& oneMegabyteMixed()
 {
     static const String text = [] {
         std::u16string units;
-        const std::u16string_view part = u"Meet at 1600 Pennsylvania Avenue, Washington, DC 20500 on March 5, 2021; see https://example.com/a or call +1 (555) 010-0199. "
-                                         u"Plain words follow here to fill the line with text that holds no data at all.\n";
         while (units.size() < 1024 * 1024 / 2)
-            units.append(part);
+            units.append(mixedLine);
         return String(std::move(units));
     }();
     return text;
 }
+
+constexpr uint64_t extractedKinds = DataDetector::Date | DataDetector::Address | DataDetector::Link | DataDetector::PhoneNumber;
 
 String icuReplace(const String& text)
 {
@@ -85,9 +88,8 @@ BENCHMARK(regexReplaceICU)->Name("regexReplace/icu")->Unit(benchmark::kMilliseco
 
 void extractData(benchmark::State& state)
 {
-    uint64_t kinds = DataDetector::Date | DataDetector::Address | DataDetector::Link | DataDetector::PhoneNumber;
     for (auto _ : state)
-        benchmark::DoNotOptimize(KPTask_ExtractData::extractData(oneMegabyteMixed(), kinds, true));
+        benchmark::DoNotOptimize(KPTask_ExtractData::extractData(oneMegabyteMixed(), extractedKinds, true));
 }
 BENCHMARK(extractData)->Name("extractData/1MB")->Unit(benchmark::kMillisecond);
 
@@ -131,8 +133,24 @@ void sortArrayPlainSort(benchmark::State& state)
 }
 BENCHMARK(sortArrayPlainSort)->Name("sortArray/plainSort")->Unit(benchmark::kMillisecond);
 
+// The data of the whole text are those of its one line, found again at every line, in order.
+bool extractsEveryLine()
+{
+    auto line = KPTask_ExtractData::extractData(String(mixedLine), extractedKinds, true);
+    auto whole = KPTask_ExtractData::extractData(oneMegabyteMixed(), extractedKinds, true);
+    size_t lines = oneMegabyteMixed().length() / mixedLine.size();
+    if (!line || !whole || line->count() != 4 || whole->count() != lines * line->count())
+        return false;
+    for (size_t index = 0; index < whole->count(); ++index) {
+        if ((*whole)[index].description() != (*line)[index % line->count()].description())
+            return false;
+    }
+    return true;
+}
+
 void checkSameResults()
 {
+    OrvexBench::expectSame("extractData finds the four data of every line", extractsEveryLine());
     OrvexBench::expectSameText("regexReplace", KPTextTaskSupport::regexReplace(tenMegabytes(), replacePattern, replaceTemplate, true, nullptr).view(),
         icuReplace(tenMegabytes()).view());
     auto task = make<KPTask_SortArray>();

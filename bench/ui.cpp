@@ -113,29 +113,29 @@ BENCHMARK(snapshotNewScreen)->Unit(benchmark::kMillisecond);
 
 size_t s_cellsMade[2];
 
-// Per row scrolled, so that both sizes give comparable times.
-void scrollThroughTable(benchmark::State& state)
+// Scrolls a fresh table through all its rows, a screen's height at a time.
+bool scrollThrough(Rows& rows, size_t& cellsMade)
 {
-    size_t count = static_cast<size_t>(state.range(0));
-    Rows rows(count);
-    size_t made = 0;
-    for (auto _ : state) {
-        auto table = make<TableView>(Rect { {}, { 375, 667 } });
-        table->registerCell("row", [] { return make<TableViewCell>(TableViewCell::Style::Default, "row"); });
-        table->setDataSource(&rows);
+    auto table = make<TableView>(Rect { {}, { 375, 667 } });
+    table->registerCell("row", [] { return make<TableViewCell>(TableViewCell::Style::Default, "row"); });
+    table->setDataSource(&rows);
+    table->layoutIfNeeded();
+    double end = table->contentSize().height;
+    for (double offset = 0; offset < end; offset += 300) {
+        table->setContentOffset({ 0, offset });
         table->layoutIfNeeded();
-        double end = table->contentSize().height;
-        for (double offset = 0; offset < end; offset += 300) {
-            table->setContentOffset({ 0, offset });
-            table->layoutIfNeeded();
-        }
-        made = table->numberOfCellsMade();
-        table->setDataSource(nullptr);
     }
-    s_cellsMade[count == 10000] = made;
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+    cellsMade = table->numberOfCellsMade();
+    table->setDataSource(nullptr);
+    return true;
 }
-BENCHMARK(scrollThroughTable)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void scrollThroughTables(benchmark::State& state)
+{
+    Rows small(1000), large(10000);
+    OrvexBench::measureInTurn(state, [&] { return scrollThrough(large, s_cellsMade[1]); }, [&] { return scrollThrough(small, s_cellsMade[0]); });
+}
+BENCHMARK(scrollThroughTables)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -146,8 +146,7 @@ int main(int argc, char** argv)
         "a 375 x 667 screen of 200 views laid out and rendered at scale 2", "layoutAndRenderScreen", 10e-3);
     table.reportPeer("the first snapshot of a new screen against a frame", "snapshotNewScreen", "layoutAndRenderScreen");
     // Ten times the rows may take ten times as long, and a fifth more, but no longer.
-    table.comparePeer("scrolling 10,000 rows against ten times 1,000 rows", "scrollThroughTable/10000",
-        "scrollThroughTable/1000", 10 * 1.2);
+    table.compareInTurn("scrolling 10,000 rows against ten times 1,000 rows", "scrollThroughTables", 10 * 1.2);
     int status = table.run(argc, argv);
     if (s_cellsMade[0] && s_cellsMade[1])
         OrvexBench::expectSame("cells made for 10,000 rows as for 1,000", s_cellsMade[0] == s_cellsMade[1]);

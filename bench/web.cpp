@@ -96,10 +96,15 @@ OneTaskRun& httpRun()
     return prepared;
 }
 
-size_t ourFetch()
+RefPtr<Data> ourFetchedData()
 {
     auto* holder = httpRun().run().as<KPDataValueHolder>();
-    auto data = holder ? holder->data() : nullptr;
+    return holder ? holder->data() : nullptr;
+}
+
+size_t ourFetch()
+{
+    auto data = ourFetchedData();
     return data ? data->length() : 0;
 }
 
@@ -121,18 +126,31 @@ size_t curlFetch()
     return total;
 }
 
-void fetchOurs(benchmark::State& state)
+size_t keep(char* bytes, size_t, size_t count, void* kept)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ourFetch());
-    state.SetBytesProcessed(state.iterations() * bigBody().size());
+    static_cast<std::string*>(kept)->append(bytes, count);
+    return count;
 }
 
-void fetchCurl(benchmark::State& state)
+// What curl's fetch hands over, kept for the check rather than counted as the timed fetch does.
+std::string curlFetchedBytes()
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(curlFetch());
-    state.SetBytesProcessed(state.iterations() * bigBody().size());
+    CURL* easy = curl_easy_init();
+    std::string kept;
+    std::string link = server().link();
+    curl_easy_setopt(easy, CURLOPT_URL, link.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &keep);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &kept);
+    curl_easy_perform(easy);
+    curl_easy_cleanup(easy);
+    return kept;
+}
+
+// Each fetch answers whether it brought the whole body.
+void fetchInTurn(benchmark::State& state)
+{
+    size_t size = bigBody().size();
+    OrvexBench::measureInTurn(state, [&] { return ourFetch() == size; }, [&] { return curlFetch() == size; });
 }
 
 const char* const query = "//item[@kind='lamp']/name";
@@ -204,8 +222,7 @@ void queryLibxml(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(fetchOurs)->Name("fetch/orvex")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(fetchCurl)->Name("fetch/curlEasy")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(fetchInTurn)->Name("fetch/inTurn")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(queryOurs)->Name("xpath/orvex")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(queryLibxml)->Name("xpath/libxml2")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
@@ -219,15 +236,14 @@ int main(int argc, char** argv)
     argc = static_cast<int>(arguments.size());
     argv = arguments.data();
 
-    OrvexBench::expectSame("HTTP Request and curl fetch the same bytes", ourFetch() == bigBody().size() && curlFetch() == bigBody().size());
+    auto fetched = ourFetchedData();
+    OrvexBench::expectSame("HTTP Request and curl fetch the same bytes",
+        fetched && fetched->asStringView() == bigBody() && curlFetchedBytes() == bigBody());
     auto ours = ourQuery();
     OrvexBench::expectSame("Filter with XPath and libxml2 find the same elements", !ours.empty() && ours == libxmlQuery());
 
     OrvexBench::RatioTable table;
-    // With the body grown piece by piece and curl's 16 KB reads, the fetch measured 2.75x; with one buffer
-    // sized from the announced length 1.55x; with 256 KB reads 1.20-1.22x (medians of five interleaved
-    // repetitions, under the load of other builds). The query measured 1.40-1.64x.
-    table.comparePeer("HTTP Request 10 MB loopback: ours / curl easy", "fetch/orvex", "fetch/curlEasy", 1.3);
+    table.compareInTurn("HTTP Request 10 MB loopback: ours / curl easy", "fetch/inTurn", 1.3);
     table.comparePeer("XPath over 5 MB: ours / libxml2", "xpath/orvex", "xpath/libxml2", 2);
     return table.run(argc, argv);
 }

@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <map>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace OrvexBench {
 
@@ -77,6 +84,21 @@ double typical(std::vector<double> seconds)
     std::sort(seconds.begin(), seconds.end());
     size_t middle = seconds.size() / 2;
     return seconds.size() % 2 ? seconds[middle] : (seconds[middle - 1] + seconds[middle]) / 2;
+}
+
+// ours / peer as the median of the ratios of each side's k-th repetition to the other's k-th. A shared
+// machine's speed drifts by up to 2x within minutes: the medians of either side alone may come from
+// different speeds, a pair taken at the same time from one. Sides of unequal counts answer the ratio of
+// the medians.
+double pairedRatio(const std::vector<double>& ours, const std::vector<double>& peer)
+{
+    if (ours.size() != peer.size())
+        return typical(ours) / typical(peer);
+    std::vector<double> ratios;
+    ratios.reserve(ours.size());
+    for (size_t index = 0; index < ours.size(); ++index)
+        ratios.push_back(ours[index] / peer[index]);
+    return typical(std::move(ratios));
 }
 
 std::string formatSeconds(double seconds)
@@ -161,6 +183,57 @@ void reportCPUTime(benchmark::State& state, double startedSeconds)
     state.counters[cpuTimeCounter] = benchmark::Counter(cpuSeconds() - startedSeconds, benchmark::Counter::kAvgIterations);
 }
 
+void measureInTurn(benchmark::State& state, const std::function<bool()>& ours, const std::function<bool()>& peer)
+{
+    std::chrono::duration<double> oursTime {}, peerTime {};
+    auto timed = [](const std::function<bool()>& side, std::chrono::duration<double>& total) {
+        auto began = std::chrono::steady_clock::now();
+        bool succeeded = side();
+        total += std::chrono::steady_clock::now() - began;
+        return succeeded;
+    };
+    bool peerFirst = false;
+    for (auto _ : state) {
+        bool succeeded = peerFirst ? timed(peer, peerTime) && timed(ours, oursTime) : timed(ours, oursTime) && timed(peer, peerTime);
+        peerFirst = !peerFirst;
+        if (!succeeded)
+            state.SkipWithError("a side failed or gave another result");
+    }
+    state.counters[oursInTurnCounter] = benchmark::Counter(oursTime.count(), benchmark::Counter::kAvgIterations);
+    state.counters[peerInTurnCounter] = benchmark::Counter(peerTime.count(), benchmark::Counter::kAvgIterations);
+}
+
+void keepOpenMPToOneThread(char** argv)
+{
+    if (std::getenv("OMP_THREAD_LIMIT"))
+        return;
+    setenv("OMP_THREAD_LIMIT", "1", 1);
+    execv("/proc/self/exe", argv);
+    std::fprintf(stderr, "bench: could not start again with one OpenMP thread; a peer's workers share one CPU\n");
+}
+
+bool runProgram(const std::vector<std::string>& arguments, const std::string& folder)
+{
+    if (arguments.empty())
+        return false;
+    std::vector<char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t child = 0;
+    bool started = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return started && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 void expectSame(std::string_view what, bool same)
 {
     if (!same)
@@ -182,6 +255,13 @@ void RatioTable::comparePeer(std::string label, std::string ours, std::string pe
     m_comparisons.push_back({ std::move(label), std::move(ours), std::move(peer), 0, target, {} });
 }
 
+void RatioTable::comparePaired(std::string label, std::string ours, std::string peer, double target)
+{
+    Comparison comparison { std::move(label), std::move(ours), std::move(peer), 0, target };
+    comparison.paired = true;
+    m_comparisons.push_back(std::move(comparison));
+}
+
 void RatioTable::compareLimit(std::string label, std::string ours, double limitSeconds)
 {
     m_comparisons.push_back({ std::move(label), std::move(ours), {}, limitSeconds, 1, {} });
@@ -192,9 +272,16 @@ void RatioTable::reportPeer(std::string label, std::string ours, std::string pee
     m_comparisons.push_back({ std::move(label), std::move(ours), std::move(peer), 0, 0, {} });
 }
 
+void RatioTable::compareInTurn(std::string label, std::string benchmark, double target)
+{
+    std::string peer = benchmark;
+    m_comparisons.push_back(
+        { std::move(label), std::move(benchmark), std::move(peer), 0, target, oursInTurnCounter, peerInTurnCounter, false, true });
+}
+
 void RatioTable::report(std::string label, std::string ours)
 {
-    m_comparisons.push_back({ std::move(label), std::move(ours), {}, 0, 0, {}, true });
+    m_comparisons.push_back({ std::move(label), std::move(ours), {}, 0, 0, {}, {}, true });
 }
 
 void RatioTable::reportPeerCounter(std::string label, std::string ours, std::string peer, std::string counter)
@@ -207,8 +294,8 @@ int RatioTable::run(int argc, char** argv)
     std::string program = programName(argv[0]);
     bool filtered = hasFilter(argc, argv);
     stayOnThisCPU();
-    // Several repetitions of every benchmark, interleaved, each row judged by their medians: load that
-    // comes and goes then falls on both sides alike. Options given on the command line come later and
+    // Several repetitions of every benchmark, interleaved, each row judged by medians: load that comes
+    // and goes then falls on both sides alike. Options given on the command line come later and
     // take precedence, and a benchmark that sets its own repetitions keeps them.
     std::vector<char*> arguments(argv, argv + argc);
     char interleaving[] = "--benchmark_enable_random_interleaving=true";
@@ -232,16 +319,17 @@ int RatioTable::run(int argc, char** argv)
         const Measurement* ours = recorder.find(comparison.ours);
         const Measurement* peer = comparison.peer.empty() ? nullptr : recorder.find(comparison.peer);
         std::string oursText = "-", peerText = "-", ratioText = "-", verdict;
-        auto counterOf = [&](const Measurement& measurement) -> const std::vector<double>* {
-            auto found = measurement.counters.find(comparison.counter);
+        const std::string& peerCounter = comparison.peerCounter.empty() ? comparison.counter : comparison.peerCounter;
+        auto counterOf = [&](const Measurement& measurement, const std::string& name) -> const std::vector<double>* {
+            auto found = measurement.counters.find(name);
             return found == measurement.counters.end() ? nullptr : &found->second;
         };
         if (!ours || (!comparison.peer.empty() && !peer)) {
             verdict = "not run";
             if (!filtered)
                 exitCode = 1;
-        } else if (!comparison.counter.empty() && (!counterOf(*ours) || (peer && !counterOf(*peer)))) {
-            verdict = "no counter " + comparison.counter;
+        } else if (!comparison.counter.empty() && (!counterOf(*ours, comparison.counter) || (peer && !counterOf(*peer, peerCounter)))) {
+            verdict = "no counter " + (counterOf(*ours, comparison.counter) ? peerCounter : comparison.counter);
             exitCode = 1;
         } else if (!ours->error.empty() || (peer && !peer->error.empty())) {
             verdict = "failed: " + (ours->error.empty() ? peer->error : ours->error);
@@ -251,9 +339,15 @@ int RatioTable::run(int argc, char** argv)
             verdict = "no target";
         } else {
             bool byCounter = !comparison.counter.empty();
-            double oursSeconds = typical(byCounter ? *counterOf(*ours) : ours->seconds);
-            double peerSeconds = peer ? typical(byCounter ? *counterOf(*peer) : peer->seconds) : comparison.limitSeconds;
+            const std::vector<double>& oursFigures = byCounter ? *counterOf(*ours, comparison.counter) : ours->seconds;
+            double oursSeconds = typical(oursFigures);
+            double peerSeconds = comparison.limitSeconds;
             double ratio = oursSeconds / peerSeconds;
+            if (peer) {
+                const std::vector<double>& peerFigures = byCounter ? *counterOf(*peer, peerCounter) : peer->seconds;
+                peerSeconds = typical(peerFigures);
+                ratio = comparison.paired ? pairedRatio(oursFigures, peerFigures) : oursSeconds / peerSeconds;
+            }
             oursText = formatSeconds(oursSeconds);
             peerText = (peer ? "" : "limit ") + formatSeconds(peerSeconds);
             ratioText = formatRatio(ratio);

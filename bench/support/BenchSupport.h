@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,25 @@ double cpuSeconds();
 inline constexpr const char* cpuTimeCounter = "cpu_all_threads";
 void reportCPUTime(benchmark::State&, double startedSeconds);
 
+// Runs `ours` and `peer` in turn within every iteration, in alternating order, each timed by the wall
+// clock, the time a caller waits, and reports their seconds per iteration as the counters
+// `oursInTurnCounter` and `peerInTurnCounter`: a drift of the machine's speed, which reaches 2x within a
+// minute on a shared machine, then falls on both sides of an iteration alike. Either side answers false
+// to fail the benchmark.
+inline constexpr const char* oursInTurnCounter = "ours_s";
+inline constexpr const char* peerInTurnCounter = "peer_s";
+void measureInTurn(benchmark::State&, const std::function<bool()>& ours, const std::function<bool()>& peer);
+
+// Starts the program again with OpenMP kept to one thread, unless it already is. The program keeps to
+// one CPU, where a peer's OpenMP workers would only take turns, spinning while they wait, which stretches
+// the peer's side at random. The OpenMP runtime reads its limit as it loads, hence the new start.
+void keepOpenMPToOneThread(char** argv);
+
+// Runs a program found on the PATH with the arguments (the program's name first), in `folder` when one
+// is given, its output discarded, and answers whether it exited with 0. No shell starts in between, so a
+// peer's time is the program's own.
+bool runProgram(const std::vector<std::string>& arguments, const std::string& folder = {});
+
 // Ends the program with exit code 2 unless `same`: a ratio between different work means nothing.
 // Exiting runs the destructors of static objects only, so temporary data belongs in one of those.
 void expectSame(std::string_view what, bool same);
@@ -38,6 +58,10 @@ class RatioTable final {
 public:
     // ours / peer must stay within `target`.
     void comparePeer(std::string label, std::string ours, std::string peer, double target);
+    // The same for two benchmarks whose k-th repetitions were taken at the same time (figures measured in
+    // rounds and reported a round a repetition): judged by the median of the ratios of the pairs, so that
+    // a drift of the machine's speed falls on both sides of each. The times shown are each side's median.
+    void comparePaired(std::string label, std::string ours, std::string peer, double target);
     // ours / limit must stay within 1; the limit is in seconds per iteration.
     void compareLimit(std::string label, std::string ours, double limitSeconds);
     // ours / peer where no target has been set: printed, never judged.
@@ -45,6 +69,9 @@ public:
     // The same for a counter that both benchmarks report in seconds per iteration (the CPU time of every
     // thread and child process, say) in place of the real time.
     void reportPeerCounter(std::string label, std::string ours, std::string peer, std::string counter);
+    // The two sides of a benchmark that measures them in turn (`measureInTurn`): ours / peer must stay
+    // within `target`, judged by the median of the repetitions' ratios.
+    void compareInTurn(std::string label, std::string benchmark, double target);
     // Our time alone, where there is neither a peer nor a target: printed, never judged.
     void report(std::string label, std::string ours);
 
@@ -61,7 +88,9 @@ private:
         double limitSeconds { 0 };
         double target { 1 }; // 0 when none is set
         std::string counter; // empty for the real time
+        std::string peerCounter; // the peer's counter where it differs from ours
         bool alone { false }; // neither a peer nor a limit
+        bool paired { false }; // the k-th repetitions of both sides were taken at the same time
     };
     std::vector<Comparison> m_comparisons;
 };
