@@ -134,14 +134,10 @@ std::vector<std::string> environment(const std::vector<std::string>& extra = {})
 Start start(const std::string& program, const std::vector<std::string>& arguments, const std::vector<std::string>& variables,
     const std::string& output, const std::string& input = {})
 {
-    std::vector<char*> argv { const_cast<char*>(program.c_str()) };
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const auto& variable : variables)
-        envp.push_back(const_cast<char*>(variable.c_str()));
-    envp.push_back(nullptr);
+    std::vector<std::string> words { program };
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv = OrvexBench::cStrings(words);
+    std::vector<char*> envp = OrvexBench::cStrings(variables);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

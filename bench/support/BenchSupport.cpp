@@ -212,14 +212,21 @@ void keepOpenMPToOneThread(char** argv)
     std::fprintf(stderr, "bench: could not start again with one OpenMP thread; a peer's workers share one CPU\n");
 }
 
+std::vector<char*> cStrings(const std::vector<std::string>& texts)
+{
+    std::vector<char*> list;
+    list.reserve(texts.size() + 1);
+    for (const auto& text : texts)
+        list.push_back(const_cast<char*>(text.c_str()));
+    list.push_back(nullptr);
+    return list;
+}
+
 bool runProgram(const std::vector<std::string>& arguments, const std::string& folder)
 {
     if (arguments.empty())
         return false;
-    std::vector<char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = cStrings(arguments);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);

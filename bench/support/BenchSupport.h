@@ -35,6 +35,10 @@ void measureInTurn(benchmark::State&, const std::function<bool()>& ours, const s
 // the peer's side at random. The OpenMP runtime reads its limit as it loads, hence the new start.
 void keepOpenMPToOneThread(char** argv);
 
+// The texts as a list of C strings ended by a null, as exec and posix_spawn take them; the list points
+// into the texts.
+std::vector<char*> cStrings(const std::vector<std::string>& texts);
+
 // Runs a program found on the PATH with the arguments (the program's name first), in `folder` when one
 // is given, its output discarded, and answers whether it exited with 0. No shell starts in between, so a
 // peer's time is the program's own.
