@@ -170,24 +170,29 @@ struct PerformerDispatch {
         waitUntilIdle(*performer);
         performer->setActive(false);
     }
+    // Ends once the run thread has taken the run's last end steps too: timed in turn with the bare loop,
+    // they would otherwise run inside the bare loop's time on the one CPU.
     bool run()
     {
         int64_t before = signal->steps;
         performer->queueAction(action, Dictionary::create({ { String("items"), Value(items) } }), nullptr, signal);
         bool succeeded = signal->waitFor(++runs) == 0;
-        return succeeded && signal->steps - before == dispatchSteps;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (performer->isRunThreadBusy() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return succeeded && !performer->isRunThreadBusy() && signal->steps - before == dispatchSteps;
     }
 };
 
 // Both are timed by the wall clock, the time a caller waits: the performer's main thread only waits.
-void BM_DispatchLoopPaired(benchmark::State& state)
+void BM_DispatchLoopInTurn(benchmark::State& state)
 {
     setenv("ORVEX_HOME", dataRoot().path().c_str(), 1);
     BareDispatch bare;
     PerformerDispatch performer;
     OrvexBench::measureInTurn(state, [&] { return performer.run(); }, [&] { return bare.run(); });
 }
-BENCHMARK(BM_DispatchLoopPaired)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DispatchLoopInTurn)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -201,6 +206,6 @@ int main(int argc, char** argv)
     }
     OrvexBench::RatioTable table;
     table.compareLimit("queue and run a one-task action", "BM_QueueAndRunOneTaskAction", 100e-6);
-    table.compareInTurn("100,000 steps through the performer, against the bare loop", "BM_DispatchLoopPaired", 1.2);
+    table.compareInTurn("100,000 steps through the performer, against the bare loop", "BM_DispatchLoopInTurn", 1.2);
     return table.run(argc, argv);
 }

@@ -11,7 +11,6 @@
 #include "tasks/media/KPTask_RecognizeText.h"
 #include "text/TextAttributes.h"
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <tesseract/baseapi.h>

@@ -1,9 +1,9 @@
 // The photo tasks on a 12-megapixel photo. Resize Photos' work (a JPEG decoded with the size hint, fitted
 // into 1024 × 1024 at scale 1, encoded at quality 0.9) beside ImageMagick doing the same through
 // MagickWand with the same "jpeg:size" hint, its OpenMP kept to one thread on the program's one CPU:
-// within 1.5 times its time, both results showing the same picture. Every filter of Apply Photo Filter on the decoded photo, each within a limit of a second; the
-// blur that the three blurs start from (three box passes) is first checked against a plain reference
-// of the same passes.
+// within 1.5 times its time, both results showing the same picture. Every filter of Apply Photo Filter
+// on the decoded photo, each within a limit of a second; the blur that the three blurs start from (three
+// box passes) is first checked against a plain reference of the same passes.
 
 #include "image/ImageCodec.h"
 #include "image/PhotoEffects.h"

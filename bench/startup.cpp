@@ -1,7 +1,7 @@
 // Start-up of the host's commands, each started as a person starts it (a new process, output to a file,
 // no display), in rounds in which every program is started once, one after the other, so that a change
-// of the machine's load reaches every side alike; a row is the median of the ratios of the two sides'
-// wall times in each round.
+// of the machine's load reaches every side alike; a judged row is the median of the ratios of the two
+// sides' wall times in each round (the counting row, which has no target, the ratio of their medians).
 //
 // The yardsticks: a bare C++ program that links only the C++ runtime and prints a line; the floor, the
 // same program linked to the framework library (so its load, relocations and initialisers) that returns

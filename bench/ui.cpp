@@ -113,7 +113,7 @@ BENCHMARK(snapshotNewScreen)->Unit(benchmark::kMillisecond);
 
 size_t s_cellsMade[2];
 
-// Scrolls a fresh table through all its rows, a screen's height at a time.
+// Scrolls a fresh table through all its rows, 300 points at a time.
 bool scrollThrough(Rows& rows, size_t& cellsMade)
 {
     auto table = make<TableView>(Rect { {}, { 375, 667 } });

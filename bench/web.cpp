@@ -2,8 +2,8 @@
 // a loopback server into its data value, beside libcurl's easy interface into a callback that keeps
 // nothing; Filter with XPath runs a query over a 5 MB document (parsing, query, the elements the workflow
 // gets), beside libxml2 parsing the same bytes and evaluating the same query. The outputs are checked
-// equal (byte count; match count and texts) before anything is timed; the program prints each ratio
-// beside its target and exits non-zero when one is over.
+// equal (the fetched bytes; match count and texts) before anything is timed, and the two fetches are
+// timed in turn; the program prints each ratio beside its target and exits non-zero when one is over.
 
 #include "engine/KPFlatWorkflow.h"
 #include "engine/KPRuntimeActionContext.h"

@@ -86,14 +86,11 @@ double typical(std::vector<double> seconds)
     return seconds.size() % 2 ? seconds[middle] : (seconds[middle - 1] + seconds[middle]) / 2;
 }
 
-// ours / peer as the median of the ratios of each side's k-th repetition to the other's k-th. A shared
-// machine's speed drifts by up to 2x within minutes: the medians of either side alone may come from
-// different speeds, a pair taken at the same time from one. Sides of unequal counts answer the ratio of
-// the medians.
+// ours / peer as the median of the ratios of each side's k-th repetition to the other's k-th, of two sides
+// with as many repetitions. A shared machine's speed drifts by up to 2x within minutes: the medians of
+// either side alone may come from different speeds, a pair taken at the same time from one.
 double pairedRatio(const std::vector<double>& ours, const std::vector<double>& peer)
 {
-    if (ours.size() != peer.size())
-        return typical(ours) / typical(peer);
     std::vector<double> ratios;
     ratios.reserve(ours.size());
     for (size_t index = 0; index < ours.size(); ++index)
@@ -192,22 +189,29 @@ void measureInTurn(benchmark::State& state, const std::function<bool()>& ours, c
         total += std::chrono::steady_clock::now() - began;
         return succeeded;
     };
-    bool peerFirst = false;
+    // Ours, the peer, the peer again and ours again: neither side goes first more often, however many
+    // iterations there are.
     for (auto _ : state) {
-        bool succeeded = peerFirst ? timed(peer, peerTime) && timed(ours, oursTime) : timed(ours, oursTime) && timed(peer, peerTime);
-        peerFirst = !peerFirst;
-        if (!succeeded)
+        if (!(timed(ours, oursTime) && timed(peer, peerTime) && timed(peer, peerTime) && timed(ours, oursTime))) {
             state.SkipWithError("a side failed or gave another result");
+            break;
+        }
     }
-    state.counters[oursInTurnCounter] = benchmark::Counter(oursTime.count(), benchmark::Counter::kAvgIterations);
-    state.counters[peerInTurnCounter] = benchmark::Counter(peerTime.count(), benchmark::Counter::kAvgIterations);
+    state.counters[oursInTurnCounter] = benchmark::Counter(oursTime.count() / 2, benchmark::Counter::kAvgIterations);
+    state.counters[peerInTurnCounter] = benchmark::Counter(peerTime.count() / 2, benchmark::Counter::kAvgIterations);
 }
 
 void keepOpenMPToOneThread(char** argv)
 {
-    if (std::getenv("OMP_THREAD_LIMIT"))
+    auto isOne = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && std::string_view(value) == "1";
+    };
+    if (isOne("OMP_THREAD_LIMIT") && isOne("OMP_NUM_THREADS"))
         return;
+    // Both: the limit caps every team, the count is what a library asks for when it sizes its buffers.
     setenv("OMP_THREAD_LIMIT", "1", 1);
+    setenv("OMP_NUM_THREADS", "1", 1);
     execv("/proc/self/exe", argv);
     std::fprintf(stderr, "bench: could not start again with one OpenMP thread; a peer's workers share one CPU\n");
 }
@@ -340,6 +344,11 @@ int RatioTable::run(int argc, char** argv)
             exitCode = 1;
         } else if (!ours->error.empty() || (peer && !peer->error.empty())) {
             verdict = "failed: " + (ours->error.empty() ? peer->error : ours->error);
+            exitCode = 1;
+        } else if (comparison.paired && peer
+            && (comparison.counter.empty() ? ours->seconds.size() != peer->seconds.size()
+                                           : counterOf(*ours, comparison.counter)->size() != counterOf(*peer, peerCounter)->size())) {
+            verdict = "failed: the sides have unequal repetitions";
             exitCode = 1;
         } else if (comparison.alone) {
             oursText = formatSeconds(typical(ours->seconds));

@@ -21,8 +21,8 @@ double cpuSeconds();
 inline constexpr const char* cpuTimeCounter = "cpu_all_threads";
 void reportCPUTime(benchmark::State&, double startedSeconds);
 
-// Runs `ours` and `peer` in turn within every iteration, in alternating order, each timed by the wall
-// clock, the time a caller waits, and reports their seconds per iteration as the counters
+// Runs `ours` and `peer` twice each within every iteration (ours, peer, peer, ours), each timed by the
+// wall clock, the time a caller waits, and reports the seconds a run of each took as the counters
 // `oursInTurnCounter` and `peerInTurnCounter`: a drift of the machine's speed, which reaches 2x within a
 // minute on a shared machine, then falls on both sides of an iteration alike. Either side answers false
 // to fail the benchmark.
@@ -52,8 +52,10 @@ void expectSameText(std::string_view what, std::u16string_view ours, std::u16str
 void expectSameText(std::string_view what, std::string_view ours, std::string_view peer);
 
 // Runs the benchmarks of one program and judges them by the real time per iteration, the time a caller
-// waits: the median of five repetitions, interleaved, with the program kept on one CPU (threads started
-// before `run` keep theirs). Benchmarks are named as registered, followed by "/<arg>" for each argument.
+// waits: the median of five repetitions, interleaved (or of the repetitions a benchmark sets itself), with
+// the program kept on one CPU (threads started before `run` keep theirs). Rows whose two sides were
+// measured together are judged by the median of the pairs' ratios (`comparePaired`, `compareInTurn`).
+// Benchmarks are named as registered, followed by "/<arg>" for each argument.
 //
 // The table goes to standard output after Google Benchmark's own; with $ORVEX_BENCH_RATIOS set, each
 // row is also appended to that file as tab-separated fields (program, benchmark, ours, peer or limit,
