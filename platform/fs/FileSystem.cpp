@@ -156,21 +156,37 @@ template<typename Body> int readFolder(const std::string& folder, const Body& bo
     return forEachFolderEntry(directory.get(), body);
 }
 
-// Whether the entry is a folder itself, not a link to one.
-bool isRealFolder(const std::string& folder, std::string_view name, unsigned char type)
+// What the entry is, as the listing tells it or, where it does not, as the entry itself (links not followed).
+EntryKind kindOf(unsigned char type, std::string_view name, const std::string& folder)
 {
-    if (type != DT_UNKNOWN)
-        return type == DT_DIR;
-    struct stat info { };
-    return ::lstat((folder + "/" + std::string(name)).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    switch (type) {
+    case DT_REG:
+        return EntryKind::File;
+    case DT_DIR:
+        return EntryKind::Folder;
+    case DT_LNK:
+        return EntryKind::Link;
+    case DT_UNKNOWN: {
+        struct stat info { };
+        if (::lstat((folder + "/" + std::string(name)).c_str(), &info) != 0)
+            return EntryKind::Other;
+        return S_ISREG(info.st_mode) ? EntryKind::File
+            : S_ISDIR(info.st_mode)  ? EntryKind::Folder
+            : S_ISLNK(info.st_mode)  ? EntryKind::Link
+                                     : EntryKind::Other;
+    }
+    default:
+        return EntryKind::Other;
+    }
 }
+
 
 int collectSubpaths(const std::string& root, const std::string& relative, std::vector<String>& out)
 {
     std::string folder = relative.empty() ? root : root + "/" + relative;
     std::vector<std::pair<std::string, bool>> entries;
     if (int code = readFolder(folder, [&](std::string_view name, unsigned char type) {
-            entries.emplace_back(std::string(name), isRealFolder(folder, name, type));
+            entries.emplace_back(std::string(name), kindOf(type, name, folder) == EntryKind::Folder);
         }))
         return code;
     std::sort(entries.begin(), entries.end());
@@ -495,33 +511,6 @@ std::optional<std::vector<String>> subpathsOfDirectory(const String& path, Strin
     }
     return out;
 }
-
-namespace {
-
-EntryKind kindOf(unsigned char type, std::string_view name, const std::string& folder)
-{
-    switch (type) {
-    case DT_REG:
-        return EntryKind::File;
-    case DT_DIR:
-        return EntryKind::Folder;
-    case DT_LNK:
-        return EntryKind::Link;
-    case DT_UNKNOWN: {
-        struct stat info { };
-        if (::lstat((folder + "/" + std::string(name)).c_str(), &info) != 0)
-            return EntryKind::Other;
-        return S_ISREG(info.st_mode) ? EntryKind::File
-            : S_ISDIR(info.st_mode)  ? EntryKind::Folder
-            : S_ISLNK(info.st_mode)  ? EntryKind::Link
-                                     : EntryKind::Other;
-    }
-    default:
-        return EntryKind::Other;
-    }
-}
-
-} // namespace
 
 std::optional<std::vector<DirectoryEntry>> contentsOfDirectory(const String& path, String* error)
 {
